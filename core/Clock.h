@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/Struct.h"
+
+// The date and time the logic sees. The platform reads the system's local time;
+// tests move simulated time by hand.
+class TClock
+{
+public:
+    virtual ~TClock() = default;
+    // Today as a whole number of days since 1899-12-30 (local time).
+    virtual TDateTime CurrentDate() const = 0;
+    // The local time of day as a fraction of a day, millisecond resolution.
+    // Called for every event of every tick, so it must be cheap.
+    virtual TDateTime CurrentTimeOfDay() const = 0;
+};

@@ -1,0 +1,64 @@
+#include "core/SchedulerTick.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcTick, "kestrun.tick", QtWarningMsg)
+
+TSchedulerTick::TSchedulerTick(TTickHost &Host, const TClock &Clock) : m_host(Host), m_clock(Clock) {}
+
+void TSchedulerTick::TimerTimer()
+{
+    const TDateTime Today = m_clock.CurrentDate();
+
+    // From the latest time down. Boxes opened here run nested ticks that may shorten the
+    // list, so the count is read again before every step.
+    for (int32_t I = m_host.EventCount() - 1; I >= 0; --I) {
+        const int32_t Count = m_host.EventCount();
+        if (Count == 0)
+            break;
+        if (I >= Count)
+            I = Count - 1;
+        TAlarm *E = m_host.EventAt(I);
+        const TDateTime Now = m_clock.CurrentTimeOfDay();
+        if (!E->IsDue(Now) || (E->Flags & TAlarm::DoneToday))
+            continue;
+        Fire(E);
+    }
+
+    if (Today != LastTickDate) {
+        for (int32_t I = 0; I < m_host.EventCount(); ++I) {
+            TAlarm *E = m_host.EventAt(I);
+            E->Flags &= static_cast<uint16_t>(~TAlarm::DoneToday);
+            E->Next = E->Time;
+        }
+        LastTickDate = Today;
+    }
+}
+
+void TSchedulerTick::Fire(TAlarm *E)
+{
+    // Mark before the box opens, so that nested ticks do not fire it again.
+    // A periodic event with no period (only a hand-edited file holds one) would be due
+    // on every tick and stack a box a second; it fires once a day instead.
+    if ((E->Flags & TAlarm::Periodic) && E->Period > 0)
+        E->Next = E->Next + E->Period;
+    else
+        E->Flags |= TAlarm::DoneToday;
+
+    const QString Text = E->Message;
+    const uint16_t Flags = E->Flags;
+    qCInfo(lcTick).noquote() << "fire" << E->GetTimeText() << "at"
+                             << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    if (!(Flags & TAlarm::Silent))
+        m_host.StartSignal();
+    m_host.SetTillClosed(Flags & TAlarm::TillClosed);
+    m_host.ShowMessageBox(Text);
+    m_host.StopSignal();
+
+    // The flags read after the box: the event dialog may have changed them meanwhile.
+    if (!(E->Flags & (TAlarm::Persistent | TAlarm::Periodic))) {
+        if (m_host.RemoveEvent(E))
+            m_host.RepaintList();
+    }
+}

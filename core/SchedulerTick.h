@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Struct.h"
+
+#include <QString>
+#include <cstdint>
+
+// What the tick needs of the window that hosts it: the event list and the alarm signal.
+class TTickHost
+{
+public:
+    virtual ~TTickHost() = default;
+    // Read afresh at every use: a nested tick may have changed the list.
+    virtual int32_t EventCount() const = 0;
+    // With the list's index check.
+    virtual TAlarm *EventAt(int32_t Index) const = 0;
+    // Removes the event by identity and hands it to its owner; false when it is no longer listed.
+    virtual bool RemoveEvent(TAlarm *Alarm) = 0;
+    virtual void RepaintList() = 0;
+    virtual void StartSignal() = 0;
+    virtual void SetTillClosed(bool TillClosed) = 0;
+    virtual void StopSignal() = 0;
+    // The alarm's message box; returns when the user has answered it. Further ticks
+    // run inside it.
+    virtual void ShowMessageBox(const QString &Text) = 0;
+};
+
+// The once-a-second walk that fires due events, and the day roll-over.
+class TSchedulerTick
+{
+public:
+    TSchedulerTick(TTickHost &Host, const TClock &Clock);
+
+    // The date seen by the last tick; set to today when the main window is created.
+    TDateTime LastTickDate = 0;
+
+    void TimerTimer();
+
+private:
+    void Fire(TAlarm *E);
+
+    TTickHost &m_host;
+    const TClock &m_clock;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Days since 1899-12-30; the fraction is the time of day (1/86400 is a second).
+using TDateTime = double;
+
+class TAlarm
+{
+public:
+    // Flag bits of Flags. 0x02 and the high byte are never used.
+    static constexpr uint16_t Pending = 0x01;
+    static constexpr uint16_t Silent = 0x04;
+    static constexpr uint16_t TillClosed = 0x08;
+    static constexpr uint16_t DoneToday = 0x10;
+    static constexpr uint16_t NewInSession = 0x20;
+    static constexpr uint16_t Persistent = 0x40;
+    static constexpr uint16_t Periodic = 0x80;
+
+    TAlarm() = default;
+    virtual ~TAlarm() = default;
+    TAlarm(const TAlarm &) = default;
+    TAlarm &operator=(const TAlarm &) = default;
+
+    TDateTime Time = 0;   // time of day, the sort key
+    TDateTime Next = 0;   // next due moment on today's scale; may pass 1.0
+    uint16_t Flags = Pending | NewInSession;
+    TDateTime Period = 0; // repeat interval
+    QString Message;
+
+    virtual bool IsDue(TDateTime Moment) const { return Next <= Moment; }
+
+    // Unreadable text keeps the old Time and is not reported.
+    void SetTimeText(const QString &Text);
+    QString GetTimeText() const;
+    // Unreadable text keeps the old Period and raises EConvertError.
+    void SetPeriodText(const QString &Text);
+    QString GetPeriodText() const;
+};
+
+// The sorted list's compare callback for events: the sign of A.Time - B.Time.
+int32_t CompareAlarmTimes(const TAlarm *A, const TAlarm *B);
+
+// "hh:mm:ss" of the time-of-day part of Value (rounded to the millisecond first).
+QString FormatTimeText(TDateTime Value);
+// Parses a time of day by the rules of the event dialogs and the settings file;
+// raises EConvertError("'<first 8 characters>' is not a valid time").
+TDateTime ParseTimeText(const QString &Text);

@@ -1,0 +1,44 @@
+#include "platform/SystemClock.h"
+
+#include <ctime>
+#include <time.h>
+
+namespace {
+constexpr int64_t MSecsPerDay = 86400000;
+constexpr int64_t UnixEpochDays = 25569; // 1970-01-01 counted from 1899-12-30
+
+int64_t FloorDiv(int64_t A, int64_t B)
+{
+    int64_t Q = A / B;
+    if ((A % B != 0) && ((A < 0) != (B < 0)))
+        --Q;
+    return Q;
+}
+} // namespace
+
+int64_t TSystemClock::LocalMSecs() const
+{
+    timespec Ts{};
+    clock_gettime(CLOCK_REALTIME, &Ts);
+    const int64_t Utc = int64_t(Ts.tv_sec) * 1000 + Ts.tv_nsec / 1000000;
+    if (Utc < m_validFrom || Utc >= m_validUntil) {
+        const time_t Secs = Ts.tv_sec;
+        tm Local{};
+        localtime_r(&Secs, &Local);
+        m_offsetMSecs = int64_t(Local.tm_gmtoff) * 1000;
+        m_validFrom = FloorDiv(Utc, 1000) * 1000;
+        m_validUntil = m_validFrom + 1000;
+    }
+    return Utc + m_offsetMSecs;
+}
+
+TDateTime TSystemClock::CurrentDate() const
+{
+    return static_cast<TDateTime>(FloorDiv(LocalMSecs(), MSecsPerDay) + UnixEpochDays);
+}
+
+TDateTime TSystemClock::CurrentTimeOfDay() const
+{
+    const int64_t Local = LocalMSecs();
+    return static_cast<TDateTime>(Local - FloorDiv(Local, MSecsPerDay) * MSecsPerDay) / MSecsPerDay;
+}

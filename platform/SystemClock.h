@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/Clock.h"
+
+#include <cstdint>
+
+// The system's local date and time. The offset from UTC is worked out at most once a
+// second, so that reading the time of day for every event of a tick stays cheap while
+// clock changes, suspends and daylight-saving changes are still seen within a second.
+class TSystemClock : public TClock
+{
+public:
+    TDateTime CurrentDate() const override;
+    TDateTime CurrentTimeOfDay() const override;
+
+    // Local milliseconds since the Unix epoch.
+    int64_t LocalMSecs() const;
+
+private:
+    mutable int64_t m_validFrom = 1;
+    mutable int64_t m_validUntil = 0;
+    mutable int64_t m_offsetMSecs = 0;
+};

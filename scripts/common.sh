@@ -1,0 +1,54 @@
+# Shared by scripts/run and scripts/test: install what is missing, configure, build.
+# Sourced, not run.
+
+KESTRUN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Debian packages, by what needs them.
+KESTRUN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-dev libsimpleini-dev
+                        libgtest-dev libgmock-dev libbenchmark-dev)
+# The offscreen widget tests need fonts; the end-to-end tests need a display, a window
+# manager, a notification area and a way to drive them.
+KESTRUN_TEST_PACKAGES=(fonts-dejavu-core xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils)
+KESTRUN_RUN_PACKAGES=(fonts-dejavu-core)
+KESTRUN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+die() {
+    echo "error: $*" >&2
+    exit 1
+}
+
+# Installs the given Debian packages that are not installed yet.
+ensure_packages() {
+    local missing=() p
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+            sudo=(sudo)
+        else
+            echo "Kestrun needs these Debian packages, and installing them needs root:" >&2
+            echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+            exit 1
+        fi
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -q || die "apt-get update failed"
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" || die "apt-get install failed"
+}
+
+# Configures (once) and builds a preset.
+build_preset() {
+    local preset=$1
+    cd "$KESTRUN_ROOT" || die "cannot enter $KESTRUN_ROOT"
+    if [ ! -f "build/$preset/build.ninja" ]; then
+        cmake --preset "$preset" >/dev/null || die "configuring the '$preset' preset failed"
+    fi
+    cmake --build --preset "$preset" -j "$(nproc)" || die "building the '$preset' preset failed"
+}
