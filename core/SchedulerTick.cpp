@@ -2,8 +2,13 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcTick, "kestrun.tick", QtWarningMsg)
+
+namespace {
+constexpr double MSecsPerDay = 86400000.0;
+}
 
 TSchedulerTick::TSchedulerTick(TTickHost &Host, const TClock &Clock) : m_host(Host), m_clock(Clock) {}
 
@@ -41,8 +46,10 @@ void TSchedulerTick::Fire(TAlarm *E)
     // Mark before the box opens, so that nested ticks do not fire it again.
     // A periodic event with no period (only a hand-edited file holds one) would be due
     // on every tick and stack a box a second; it fires once a day instead.
+    // The sum is kept on whole milliseconds, so that a day of additions does not drift
+    // off the second the user set.
     if ((E->Flags & TAlarm::Periodic) && E->Period > 0)
-        E->Next = E->Next + E->Period;
+        E->Next = std::round((E->Next + E->Period) * MSecsPerDay) / MSecsPerDay;
     else
         E->Flags |= TAlarm::DoneToday;
 

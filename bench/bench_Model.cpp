@@ -1,0 +1,112 @@
+// The event model's hot paths: ordered insert, an idle tick, and the time texts.
+#include "core/KsCommon.h"
+#include "core/SchedulerTick.h"
+#include "core/Struct.h"
+#include "platform/SystemClock.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+int64_t g_comparisons = 0;
+int32_t CountingCompare(const TAlarm *A, const TAlarm *B)
+{
+    ++g_comparisons;
+    return CompareAlarmTimes(A, B);
+}
+
+// Inserting one event at a random place into a list of N (times are distinct).
+void BM_AddSorted(benchmark::State &State)
+{
+    const int N = static_cast<int>(State.range(0));
+    std::vector<TAlarm> Events(static_cast<size_t>(N) + 1);
+    TAlarmList List(CountingCompare);
+    for (int I = 0; I < N; ++I) {
+        Events[size_t(I)].Time = (2.0 * I) / (2.0 * N + 2);
+        List.Add(&Events[size_t(I)]);
+    }
+    std::mt19937 Rng(42);
+    TAlarm &Probe = Events.back();
+    g_comparisons = 0;
+    int64_t Inserts = 0;
+    for (auto _ : State) {
+        Probe.Time = (2.0 * (Rng() % uint32_t(N)) + 1) / (2.0 * N + 2); // between two listed times
+        const int32_t At = List.AddSorted(&Probe);
+        State.PauseTiming();
+        List.Delete(At);
+        State.ResumeTiming();
+        ++Inserts;
+    }
+    State.counters["comparisons/insert"] = double(g_comparisons) / double(Inserts);
+    State.SetComplexityN(N);
+}
+BENCHMARK(BM_AddSorted)->Arg(100)->Arg(10000)->Arg(1000000);
+
+class TIdleHost : public TTickHost
+{
+public:
+    TAlarmList List{CompareAlarmTimes};
+    int32_t EventCount() const override { return List.Count(); }
+    TAlarm *EventAt(int32_t Index) const override { return List.Get(Index); }
+    bool RemoveEvent(TAlarm *) override { return false; }
+    void RepaintList() override {}
+    void StartSignal() override {}
+    void SetTillClosed(bool) override {}
+    void StopSignal() override {}
+    void ShowMessageBox(const QString &) override {}
+};
+
+// A tick over N events of which none is due, on the real clock.
+void BM_IdleTick(benchmark::State &State)
+{
+    const int N = static_cast<int>(State.range(0));
+    std::vector<TAlarm> Events(static_cast<size_t>(N));
+    TIdleHost Host;
+    for (int I = 0; I < N; ++I) {
+        Events[size_t(I)].Time = double(I) / N;
+        Events[size_t(I)].Next = 2.0; // beyond every time of day
+        Host.List.Add(&Events[size_t(I)]);
+    }
+    TSystemClock Clock;
+    TSchedulerTick Tick(Host, Clock);
+    Tick.LastTickDate = Clock.CurrentDate();
+    for (auto _ : State)
+        Tick.TimerTimer();
+    State.counters["ns/event"] =
+        benchmark::Counter(double(N) * double(State.iterations()) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.SetComplexityN(N);
+}
+BENCHMARK(BM_IdleTick)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+void BM_SystemClockTimeOfDay(benchmark::State &State)
+{
+    TSystemClock Clock;
+    for (auto _ : State)
+        benchmark::DoNotOptimize(Clock.CurrentTimeOfDay());
+}
+BENCHMARK(BM_SystemClockTimeOfDay);
+
+void BM_SetTimeText(benchmark::State &State)
+{
+    TAlarm A;
+    const QString Text = QStringLiteral("07:05:30");
+    for (auto _ : State) {
+        A.SetTimeText(Text);
+        benchmark::DoNotOptimize(A.Time);
+    }
+}
+BENCHMARK(BM_SetTimeText);
+
+void BM_GetTimeText(benchmark::State &State)
+{
+    TAlarm A;
+    A.Time = (7 * 3600 + 5 * 60 + 30) / 86400.0;
+    for (auto _ : State)
+        benchmark::DoNotOptimize(A.GetTimeText());
+}
+BENCHMARK(BM_GetTimeText);
+
+} // namespace

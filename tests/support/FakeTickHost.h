@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/AlarmPool.h"
+#include "core/KsCommon.h"
+#include "core/SchedulerTick.h"
+#include "support/FakeClock.h"
+
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <vector>
+
+// A tick host over a real sorted list and event pool, whose message boxes stay open for
+// a scripted number of simulated seconds while nested ticks run inside them, one a
+// second, as the real event loop does. Boxes return last-opened first, as nested loops do.
+class TFakeTickHost : public TTickHost
+{
+public:
+    TFakeClock Clock;
+    TAlarmPool Pool;
+    TAlarmList List{CompareAlarmTimes};
+    TSchedulerTick Tick{*this, Clock};
+
+    // How long the box for a message stays open, in seconds (default: closed at once).
+    std::map<QString, int> OpenFor;
+    // Called once per simulated second inside an open box, before the nested tick.
+    std::function<void()> InsideBox;
+
+    QStringList Shown;   // messages in the order their boxes opened
+    QStringList Closed;  // messages in the order their boxes returned
+    QStringList Removed; // messages of removed events
+    std::vector<bool> TillClosedSet;
+    int Starts = 0, Stops = 0, Repaints = 0;
+    int Depth = 0, MaxDepth = 0;
+
+    TFakeTickHost() { Tick.LastTickDate = Clock.Date; }
+    ~TFakeTickHost() override = default;
+
+    TAlarm *Add(int H, int M, int S, uint16_t Flags, const QString &Message, double PeriodSecs = 0)
+    {
+        TAlarm *A = Pool.Create();
+        A->Time = A->Next = Hms(H, M, S);
+        A->Flags = Flags;
+        A->Message = Message;
+        A->Period = PeriodSecs / 86400.0;
+        List.AddSorted(A);
+        return A;
+    }
+
+    // One top-level tick, then the pool is collected as the main window does.
+    void RunTick()
+    {
+        Tick.TimerTimer();
+        Pool.Collect([this](const TAlarm *A) { return List.IndexOf(A) >= 0; });
+    }
+
+    // Advances simulated time second by second, ticking at each whole second.
+    void RunFor(int Seconds)
+    {
+        for (int I = 0; I < Seconds; ++I) {
+            Clock.Advance(1);
+            RunTick();
+        }
+    }
+
+    double Now() const { return Clock.Date * 86400.0 + Clock.Seconds; }
+
+    QStringList Messages() const
+    {
+        QStringList L;
+        for (int32_t I = 0; I < List.Count(); ++I)
+            L << List.Get(I)->Message;
+        return L;
+    }
+
+    int32_t EventCount() const override { return List.Count(); }
+    TAlarm *EventAt(int32_t Index) const override { return List.Get(Index); }
+    bool RemoveEvent(TAlarm *Alarm) override
+    {
+        const int32_t Index = List.IndexOf(Alarm);
+        if (Index < 0)
+            return false;
+        List.Delete(Index);
+        Removed << Alarm->Message;
+        Pool.Retire(Alarm);
+        return true;
+    }
+    void RepaintList() override { ++Repaints; }
+    void StartSignal() override { ++Starts; }
+    void SetTillClosed(bool TillClosed) override { TillClosedSet.push_back(TillClosed); }
+    void StopSignal() override { ++Stops; }
+    void ShowMessageBox(const QString &Text) override
+    {
+        TModalScope Modal(Pool);
+        Shown << Text;
+        MaxDepth = std::max(MaxDepth, ++Depth);
+        auto It = OpenFor.find(Text);
+        // The user answers at a fixed moment; a box above it delays only its return.
+        const double CloseAt = Now() + (It == OpenFor.end() ? 0 : It->second);
+        while (Now() < CloseAt) {
+            Clock.Advance(1);
+            if (InsideBox)
+                InsideBox();
+            Tick.TimerTimer();
+        }
+        --Depth;
+        Closed << Text;
+    }
+};

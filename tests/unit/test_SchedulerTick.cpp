@@ -1,0 +1,232 @@
+#include "support/FakeTickHost.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+constexpr uint16_t Plain = 0;
+constexpr uint16_t Persistent = TAlarm::Persistent;
+constexpr uint16_t Periodic = TAlarm::Periodic;
+} // namespace
+
+TEST(SchedulerTick, EmptyListOnlyWatchesTheDate)
+{
+    TFakeTickHost H;
+    H.RunTick();
+    EXPECT_TRUE(H.Shown.isEmpty());
+    H.Clock.Date += 1;
+    H.RunTick();
+    EXPECT_EQ(H.Tick.LastTickDate, H.Clock.Date);
+}
+
+TEST(SchedulerTick, PlainEventFiresOnceAndIsRemoved)
+{
+    TFakeTickHost H;
+    H.Add(10, 0, 0, Plain, "a");
+    H.Clock.Set(9, 59, 59);
+    H.RunTick();
+    EXPECT_TRUE(H.Shown.isEmpty());
+    H.RunFor(1);
+    EXPECT_THAT(H.Shown, ElementsAre("a"));
+    EXPECT_EQ(H.Starts, 1);
+    EXPECT_EQ(H.Stops, 1);
+    EXPECT_TRUE(H.Messages().isEmpty());
+    EXPECT_EQ(H.Repaints, 1);
+    H.RunFor(5);
+    EXPECT_EQ(H.Shown.size(), 1);
+    EXPECT_EQ(H.Pool.LiveCount() + H.Pool.RetiredCount(), 0u); // freed once no box was open
+}
+
+TEST(SchedulerTick, NestedTickStacksASecondBoxAndRemovesByIdentity)
+{
+    // 10:00:00 and 10:00:01, the first box left open: the second opens on top.
+    TFakeTickHost H;
+    H.Add(10, 0, 0, Plain, "first");
+    H.Add(10, 0, 1, Plain, "second");
+    H.OpenFor = {{"first", 10}, {"second", 3}};
+    H.Clock.Set(9, 59, 59);
+    H.RunFor(1);
+    EXPECT_THAT(H.Shown, ElementsAre("first", "second"));
+    EXPECT_THAT(H.Closed, ElementsAre("second", "first"));
+    EXPECT_THAT(H.Removed, ElementsAre("second", "first"));
+    EXPECT_EQ(H.MaxDepth, 2);
+    EXPECT_TRUE(H.Messages().isEmpty());
+}
+
+TEST(SchedulerTick, LateTickFiresLaterEventFirstAndNeverReadsPastTheEnd)
+{
+    TFakeTickHost H;
+    H.Add(9, 0, 0, Plain, "untouched"); // not due: keeps index 0
+    H.Add(10, 0, 0, Plain, "earlier");
+    H.Add(10, 0, 1, Plain, "later");
+    H.OpenFor = {{"later", 5}, {"earlier", 1}};
+    H.Clock.Set(10, 0, 5);
+    H.Add(9, 0, 0, Plain, "dup"); // refused: equal time
+    H.List.Get(0)->Flags |= TAlarm::DoneToday;
+    H.RunTick();
+    EXPECT_THAT(H.Shown, ElementsAre("later", "earlier"));
+    EXPECT_THAT(H.Removed, ElementsAre("earlier", "later"));
+    EXPECT_THAT(H.Messages(), ElementsAre("untouched"));
+}
+
+TEST(SchedulerTick, WalkClampsToAListThatShrankUnderIt)
+{
+    // While the top event's box is open, a nested tick removes three lower events.
+    TFakeTickHost H;
+    for (int M = 0; M < 4; ++M)
+        H.Add(10, M, 0, Plain, QString("e%1").arg(M));
+    H.Add(11, 0, 0, Plain, "top");
+    H.Clock.Set(11, 0, 0);
+    H.List.Get(0)->Flags |= TAlarm::DoneToday;
+    for (int I = 1; I < 4; ++I) // not due until the box is open
+        H.List.Get(I)->Next = Hms(11, 0, 1);
+    H.OpenFor = {{"top", 3}};
+    H.RunTick();
+    EXPECT_THAT(H.Shown, ElementsAre("top", "e3", "e2", "e1"));
+    EXPECT_THAT(H.Messages(), ElementsAre("e0"));
+}
+
+TEST(SchedulerTick, PersistentEventFiresEachDayAndStays)
+{
+    TFakeTickHost H;
+    TAlarm *A = H.Add(8, 0, 0, Persistent, "p");
+    H.Clock.Set(7, 59, 59);
+    H.RunFor(2 * 86400 + 1);
+    EXPECT_EQ(H.Shown.size(), 3);
+    EXPECT_THAT(H.Messages(), ElementsAre("p"));
+    EXPECT_EQ(A->Flags & TAlarm::DoneToday, TAlarm::DoneToday); // resting after today's firing
+}
+
+TEST(SchedulerTick, PeriodicEventRunsToMidnightThenRestsUntilTheNextDay)
+{
+    TFakeTickHost H;
+    TAlarm *A = H.Add(8, 0, 0, Periodic, "p", 15 * 60);
+    H.Clock.Set(7, 59, 59);
+    H.RunFor(16 * 3600); // to 23:59:59
+    EXPECT_EQ(H.Shown.size(), 64); // 08:00 .. 23:45
+    EXPECT_DOUBLE_EQ(A->Next, 1.0);
+    H.RunFor(8 * 3600 + 1); // past 08:00 the next day
+    EXPECT_EQ(H.Shown.size(), 65);
+    EXPECT_EQ(A->Flags & TAlarm::DoneToday, 0);
+}
+
+TEST(SchedulerTick, PeriodicCatchUpFiresOnceATickWithBoxesStacking)
+{
+    TFakeTickHost H;
+    TAlarm *A = H.Add(8, 0, 0, Periodic, "p", 60);
+    H.Clock.Set(8, 3, 30); // between four and three periods behind
+    H.OpenFor = {{"p", 10}};
+    H.RunTick();
+    EXPECT_EQ(H.Shown.size(), 4);
+    EXPECT_EQ(H.MaxDepth, 4);
+    EXPECT_DOUBLE_EQ(A->Next * 86400, 8 * 3600 + 4 * 60);
+}
+
+TEST(SchedulerTick, PeriodicWithoutPeriodFiresOnceADay)
+{
+    TFakeTickHost H;
+    TAlarm *A = H.Add(8, 0, 0, Periodic, "zero", 0);
+    H.Clock.Set(7, 59, 59);
+    H.RunFor(60);
+    EXPECT_EQ(H.Shown.size(), 1);
+    EXPECT_THAT(H.Messages(), ElementsAre("zero"));
+    H.RunFor(86400);
+    EXPECT_EQ(H.Shown.size(), 2);
+    EXPECT_EQ(A->Flags & TAlarm::DoneToday, TAlarm::DoneToday);
+}
+
+TEST(SchedulerTick, SilentEventStartsNoSignalButSetsTillClosed)
+{
+    TFakeTickHost H;
+    H.Add(8, 0, 0, TAlarm::Silent | TAlarm::TillClosed, "s");
+    H.Add(9, 0, 0, Plain, "loud");
+    H.Clock.Set(9, 0, 0);
+    H.RunTick();
+    EXPECT_EQ(H.Starts, 1);
+    EXPECT_THAT(H.TillClosedSet, ElementsAre(false, true));
+    EXPECT_EQ(H.Stops, 2); // every box's close stops a running signal
+}
+
+TEST(SchedulerTick, DisabledEventIsSkippedUntilTheRollOver)
+{
+    TFakeTickHost H;
+    TAlarm *A = H.Add(8, 0, 0, Persistent | TAlarm::DoneToday, "d");
+    H.Clock.Set(8, 0, 0);
+    H.RunTick();
+    EXPECT_TRUE(H.Shown.isEmpty());
+    H.Clock.Date += 1;
+    H.Clock.Set(0, 0, 0);
+    H.RunTick();
+    EXPECT_EQ(A->Flags & TAlarm::DoneToday, 0);
+    EXPECT_EQ(A->Next, A->Time);
+}
+
+TEST(SchedulerTick, RollOverRunsAfterTheWalkOnAnyDateChange)
+{
+    TFakeTickHost H;
+    TAlarm *A = H.Add(23, 59, 59, Persistent, "late");
+    H.Clock.Set(23, 59, 58);
+    H.RunFor(1);
+    EXPECT_EQ(H.Shown.size(), 1);
+    // The first tick of the new day still tests the old day's marks, then re-arms.
+    H.RunFor(1);
+    EXPECT_EQ(H.Shown.size(), 1);
+    EXPECT_EQ(A->Flags & TAlarm::DoneToday, 0);
+    // The clock put back by a day re-arms as well.
+    A->Flags |= TAlarm::DoneToday;
+    H.Clock.Date -= 1;
+    H.RunTick();
+    EXPECT_EQ(A->Flags & TAlarm::DoneToday, 0);
+    EXPECT_EQ(H.Tick.LastTickDate, H.Clock.Date);
+}
+
+TEST(SchedulerTick, MidnightInsideAnOpenBoxRollsOverInTheNestedTick)
+{
+    TFakeTickHost H;
+    TAlarm *P = H.Add(0, 0, 1, Persistent, "early");
+    P->Flags |= TAlarm::DoneToday;
+    H.Add(23, 59, 59, Plain, "box");
+    H.OpenFor = {{"box", 5}};
+    H.Clock.Set(23, 59, 59);
+    H.RunTick();
+    // Inside the box the date changed: "early" was re-armed and fired on top.
+    EXPECT_THAT(H.Shown, ElementsAre("box", "early"));
+    EXPECT_THAT(H.Messages(), ElementsAre("early"));
+}
+
+TEST(SchedulerTick, EventDeletedWhileItsBoxIsOpenIsNotRemovedTwice)
+{
+    TFakeTickHost H;
+    TAlarm *A = H.Add(8, 0, 0, Plain, "a");
+    H.OpenFor = {{"a", 2}};
+    H.InsideBox = [&] {
+        if (H.List.IndexOf(A) >= 0) {
+            H.List.Remove(A);
+            H.Pool.Retire(A);
+        }
+    };
+    H.Clock.Set(8, 0, 0);
+    H.RunTick();
+    EXPECT_TRUE(H.Removed.isEmpty());
+    EXPECT_EQ(H.Repaints, 0);
+    EXPECT_EQ(H.Pool.RetiredCount(), 0u);
+}
+
+TEST(AlarmPool, RetiredEventsLiveUntilNoModalWindowIsOpen)
+{
+    TAlarmPool Pool;
+    TAlarm *A = Pool.Create();
+    TAlarm *B = Pool.Create();
+    {
+        TModalScope Box(Pool);
+        Pool.Retire(A);
+        Pool.Retire(B);
+        EXPECT_EQ(Pool.Collect(nullptr), 0);
+        A->Message = "still valid"; // asan checks this write
+    }
+    // B was put back into use meanwhile: it is kept.
+    EXPECT_EQ(Pool.Collect([B](const TAlarm *X) { return X == B; }), 1);
+    EXPECT_EQ(Pool.LiveCount(), 1u);
+    EXPECT_FALSE(Pool.IsRetired(B));
+}
