@@ -41,3 +41,11 @@ class EWriteError : public Exception
 public:
     explicit EWriteError(const QString &Path) : Exception(QStringLiteral("Unable to write to %1").arg(Path)) {}
 };
+
+// The text to show for any failure: our own message, or the library's.
+inline QString ErrorText(const std::exception &E)
+{
+    if (auto *Own = dynamic_cast<const Exception *>(&E))
+        return Own->Message();
+    return QString::fromUtf8(E.what());
+}
