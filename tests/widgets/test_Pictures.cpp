@@ -1,0 +1,60 @@
+// The compiled-in pictures: every name and size the windows ask for is there and is our own drawing.
+#include "ui/Pictures.h"
+
+#include <QImage>
+#include <gmock/gmock.h>
+
+using testing::UnorderedElementsAreArray;
+
+namespace {
+
+QImage Argb(const QImage &Image)
+{
+    return Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST(PicturesTest, EveryButtonHasItsNormalAndItsOwnDisabledPicture)
+{
+    for (const char *Name : {"new", "delete", "edit", "ok", "cancel", "help", "test", "nosound"}) {
+        SCOPED_TRACE(Name);
+        const QString Base = QStringLiteral(":/btn_") + QLatin1String(Name);
+        const QImage Normal(Base + QStringLiteral(".png"));
+        const QImage Disabled(Base + QStringLiteral("_disabled.png"));
+        ASSERT_EQ(Normal.size(), QSize(16, 16));
+        ASSERT_EQ(Disabled.size(), QSize(16, 16));
+
+        const QIcon Icon = ButtonIcon(Name);
+        ASSERT_FALSE(Icon.isNull());
+        EXPECT_EQ(Argb(Icon.pixmap(16, QIcon::Normal).toImage()), Argb(Normal));
+        // Not Qt's generated grey: the drawn one.
+        EXPECT_EQ(Argb(Icon.pixmap(16, QIcon::Disabled).toImage()), Argb(Disabled));
+        EXPECT_NE(Argb(Normal), Argb(Disabled));
+    }
+    EXPECT_TRUE(ButtonIcon("no such picture").isNull());
+}
+
+TEST(PicturesTest, ProgramIconHasEverySizeDrawnForItself)
+{
+    const QList<QSize> Expected = {{16, 16}, {22, 22}, {24, 24},   {32, 32},
+                                   {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    const QIcon Icon = AppIcon();
+    EXPECT_THAT(Icon.availableSizes(), UnorderedElementsAreArray(Expected));
+    for (const QSize &Size : Expected) {
+        SCOPED_TRACE(Size.width());
+        const QImage File(QStringLiteral(":/kestrun_%1.png").arg(Size.width()));
+        ASSERT_EQ(File.size(), Size);
+        EXPECT_EQ(Argb(Icon.pixmap(Size).toImage()), Argb(File)) << "not scaled from another size";
+        // Transparent around a solid shape.
+        EXPECT_EQ(qAlpha(File.pixel(0, Size.height() / 2)), 0);
+        EXPECT_EQ(qAlpha(File.pixel(Size.width() / 2, Size.height() / 2)), 255);
+    }
+}
+
+TEST(PicturesTest, AboutLogoIs95By127)
+{
+    const QPixmap Logo = AboutLogo();
+    ASSERT_FALSE(Logo.isNull());
+    EXPECT_EQ(Logo.size(), QSize(95, 127));
+}
+
+} // namespace
