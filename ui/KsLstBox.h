@@ -3,6 +3,7 @@
 #include "core/Colors.h"
 #include "core/KsCommon.h"
 
+#include <QFont>
 #include <QScrollBar>
 #include <QWidget>
 #include <functional>
@@ -23,9 +24,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
     void mouseDoubleClickEvent(QMouseEvent *) override;
     void mouseMoveEvent(QMouseEvent *) override;
+
+private:
+    TKsListView *ListView() const;
+
+    // A left press arms the click that its release gives.
+    bool m_clicked = false;
 };
 
-enum TBorderStyle : uint8_t { bsNone = 0, bsSingle = 1 };
+enum TBorderStyle : uint8_t
+{
+    bsNone = 0,
+    bsSingle = 1
+};
 
 // The scroll bar record the list keeps and pushes whole to its scroll bar.
 struct SCROLLINFO
@@ -46,6 +57,8 @@ class TKsListView : public QWidget
 public:
     using TGetItemText = std::function<QString(TAlarmList *AList, int32_t Index)>;
     using TFocusItemEvent = std::function<void(TKsListView *Sender, int32_t Index)>;
+    // May change Key, or clear it to 0, before the list picks its step.
+    using TKeyEvent = std::function<void(TKsListView *Sender, int &Key, Qt::KeyboardModifiers Shift)>;
 
     explicit TKsListView(QWidget *Parent = nullptr);
     ~TKsListView() override;
@@ -60,8 +73,11 @@ public:
 
     TGetItemText OnGetItemText;
     TFocusItemEvent OnFocusItem;
+    TKeyEvent OnKeyDown;
 
-    // Frees the list held (not its items) and holds AList (may be null).
+    // Frees the list held (not its items) and holds AList (may be null). Placed in a parent,
+    // it pushes the scroll state; the first push, the first show or the first paint, whichever
+    // comes first, creates the control's window and fixes nPage from the height and font.
     void SetItemList(TAlarmList *AList);
     TBorderStyle BorderStyle() const;
     void SetBorderStyle(TBorderStyle Value);
@@ -69,6 +85,7 @@ public:
     TAlarm *GetItem(int32_t Index) const;
     void DoFocusItem();
     void ClearItems();
+    // Without a list: AddItem returns -1 and changes nothing, DeleteItem raises the range error.
     int32_t AddItem(TAlarm *Item);
     void DeleteItem(int32_t Index);
 
@@ -81,7 +98,90 @@ public:
 
     int32_t VisibleRows() const;
     QScrollBar *ScrollBar() const;
+    // The part of the control the rows and the frame cover: all of it but the scroll bar.
+    QRect ClientRect() const;
 
-    // The text handler installed at construction: empty for every index outside the list.
+    // The text handler installed at construction: the event's "hh:mm:ss" inside the list,
+    // empty for every index outside it, for no list and on any failure.
     QString DefaultItemText(TAlarmList *AList, int32_t Index);
+
+    // Row height for a font of Size points: |2 Size| - (Size div 5), kept within 1..32767
+    // (size 0 would give 0, and the row arithmetic divides by it).
+    static int32_t ItemHeightFor(int32_t Size);
+
+signals:
+    // The standard pointer notifications, after the list's own handling.
+    void mouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void mouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void mouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    void clicked();
+    void doubleClicked();
+
+protected:
+    // Pointer input in client coordinates; the frame calls these for what it receives.
+    virtual void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    virtual void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    virtual void MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    virtual void Click();
+    virtual void DblClick();
+
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void mousePressEvent(QMouseEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void mouseDoubleClickEvent(QMouseEvent *) override;
+    void mouseMoveEvent(QMouseEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    friend class TTransBevel;
+
+    // The requests a vertical scroll bar makes of its window.
+    enum TScrollCode
+    {
+        SB_LINEUP,
+        SB_LINEDOWN,
+        SB_PAGEUP,
+        SB_PAGEDOWN,
+        SB_THUMBPOSITION,
+        SB_THUMBTRACK,
+        SB_TOP,
+        SB_BOTTOM,
+        SB_ENDSCROLL
+    };
+
+    void AssignList(TAlarmList *AList, bool Push);
+    void CreateWnd();
+    void PushScrollState();
+    void ApplyScrollState();
+    void LayoutChildren();
+    void WMVScroll(TScrollCode Code, int32_t Pos);
+    void ScrollBarAction(int Action);
+    QString ItemText(int32_t Index);
+    int32_t RowHeight() const;
+    int32_t RowAt(int Y) const;
+    bool FocusedRowBelow() const;
+    void FocusUp();
+    void FocusDown();
+    void FocusPageUp();
+    void FocusPageDown();
+    void FocusHome();
+    void FocusEnd();
+
+    TTransBevel *FrameBevel = nullptr;
+    QScrollBar *m_scrollBar = nullptr;
+    TBorderStyle m_borderStyle = bsNone;
+    TColor m_color = clBtnFace;
+    TFontSpec m_font;
+    QFont m_qfont;
+    // Set once the control has what the platform calls its window; fixes nPage.
+    bool m_windowCreated = false;
+    // Scroll bar signals raised by our own push are not requests.
+    bool m_pushing = false;
+    // A left press on the list itself (frame hidden) arms the click of its release.
+    bool m_clicked = false;
 };
