@@ -27,6 +27,7 @@ public:
     std::function<void()> InsideBox;
 
     QStringList Shown;   // messages in the order their boxes opened
+    std::vector<double> ShownAt; // the simulated moment each box opened
     QStringList Closed;  // messages in the order their boxes returned
     QStringList Removed; // messages of removed events
     std::vector<bool> TillClosedSet;
@@ -93,6 +94,7 @@ public:
     {
         TModalScope Modal(Pool);
         Shown << Text;
+        ShownAt.push_back(Now());
         MaxDepth = std::max(MaxDepth, ++Depth);
         auto It = OpenFor.find(Text);
         // The user answers at a fixed moment; a box above it delays only its return.
