@@ -1,0 +1,305 @@
+#include "ui/ParaForm.h"
+
+#include "core/Errors.h"
+#include "core/KsCommon.h"
+#include "platform/HelpViewer.h"
+#include "ui/KsLstBox.h"
+#include "ui/MaskEdit.h"
+#include "ui/Pictures.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
+#include <cmath>
+
+namespace {
+
+constexpr int64_t MSecsPerDay = 86400000;
+
+int64_t ToMSecs(TDateTime Value)
+{
+    return std::llround(Value * MSecsPerDay);
+}
+
+} // namespace
+
+TAlarmParametersForm::TAlarmParametersForm(TKsListView *AlarmListView, const TClock &Clock, int32_t EditX,
+                                           int32_t EditY, QWidget *Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_listView(AlarmListView), m_clock(Clock)
+{
+    setObjectName(QStringLiteral("AlarmParametersForm"));
+    setWindowTitle(QStringLiteral("Event Parameters"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFixedSize(303, 229);
+
+    MessageLabel = new QLabel(QStringLiteral("&Message:"), this);
+    MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
+    // The labels of the first row sit 4 px above their designed place: centred on the
+    // time field's height, their text shares its baseline, as in a form layout.
+    MessageLabel->setGeometry(8, 20, 60, 16);
+    // The accelerator is shown but leads nowhere: the label is its own buddy, which
+    // takes no focus.
+    MessageLabel->setBuddy(MessageLabel);
+
+    TimeMEditLabel = new QLabel(QStringLiteral("&Time for the event:"), this);
+    TimeMEditLabel->setObjectName(QStringLiteral("TimeMEditLabel"));
+    TimeMEditLabel->setGeometry(124, 20, 109, 16);
+
+    TimeMEdit = new TMaskEdit(TMaskEdit::TimeMask(), this);
+    TimeMEdit->setObjectName(QStringLiteral("TimeMEdit"));
+    TimeMEdit->setGeometry(236, 16, 57, 24);
+    TimeMEditLabel->setBuddy(TimeMEdit);
+
+    MessageInputLine = new QLineEdit(this);
+    MessageInputLine->setObjectName(QStringLiteral("MessageInputLine"));
+    MessageInputLine->setGeometry(8, 48, 285, 24);
+    MessageInputLine->setMaxLength(255);
+
+    ChecksGroup = new QGroupBox(QStringLiteral("Options"), this);
+    ChecksGroup->setObjectName(QStringLiteral("ChecksGroup"));
+    ChecksGroup->setGeometry(8, 80, 285, 89);
+
+    auto MakeCheckBox = [this](const char *Name, const char *Caption, int X, int Y, int W) {
+        auto *Box = new QCheckBox(QString::fromLatin1(Caption), ChecksGroup);
+        Box->setObjectName(QString::fromLatin1(Name));
+        Box->setGeometry(X, Y, W, 17);
+        return Box;
+    };
+    DisabledCheckBox = MakeCheckBox("DisabledCheckBox", "Disable", 8, 20, 89);
+    SilentCheckBox = MakeCheckBox("SilentCheckBox", "Silent", 124, 20, 113);
+    PersistentCheckBox = MakeCheckBox("PersistentCheckBox", "Persistent", 8, 40, 97);
+    EndLessCheckBox = MakeCheckBox("EndLessCheckBox", "Till Message Closed", 124, 40, 145);
+    PeriodicCheckBox = MakeCheckBox("PeriodicCheckBox", "Periodic", 8, 60, 77);
+
+    PeriodMEditLabel = new QLabel(QStringLiteral("Periodicity:"), ChecksGroup);
+    PeriodMEditLabel->setObjectName(QStringLiteral("PeriodMEditLabel"));
+    PeriodMEditLabel->setGeometry(124, 60, 66, 16);
+
+    PeriodMEdit = new TMaskEdit(TMaskEdit::TimeMask(), ChecksGroup);
+    PeriodMEdit->setObjectName(QStringLiteral("PeriodMEdit"));
+    PeriodMEdit->setGeometry(209, 56, 57, 24);
+    PeriodMEdit->setEnabled(false);
+
+    auto MakeButton = [this](const char *Name, const char *Caption, const char *Picture, int X, int W) {
+        auto *Button = new QPushButton(ButtonIcon(Picture), QString::fromLatin1(Caption), this);
+        Button->setObjectName(QString::fromLatin1(Name));
+        Button->setGeometry(X, 180, W, 33);
+        return Button;
+    };
+    OKButton = MakeButton("OKButton", "&OK", "ok", 8, 73);
+    CancelButton = MakeButton("CancelButton", "Cancel", "cancel", 116, 73);
+    BitBtn1 = MakeButton("BitBtn1", "&Help", "help", 224, 69);
+    OKButton->setDefault(true);
+
+    // The tab sequence: the window's own controls, the options group in its place.
+    setTabOrder(TimeMEdit, MessageInputLine);
+    setTabOrder(MessageInputLine, SilentCheckBox);
+    setTabOrder(SilentCheckBox, EndLessCheckBox);
+    setTabOrder(EndLessCheckBox, DisabledCheckBox);
+    setTabOrder(DisabledCheckBox, PersistentCheckBox);
+    setTabOrder(PersistentCheckBox, PeriodicCheckBox);
+    setTabOrder(PeriodicCheckBox, PeriodMEdit);
+    setTabOrder(PeriodMEdit, OKButton);
+    setTabOrder(OKButton, CancelButton);
+    setTabOrder(CancelButton, BitBtn1);
+
+    connect(PeriodicCheckBox, &QCheckBox::clicked, this, &TAlarmParametersForm::PeriodicCheckBoxClick);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    // Esc reaches QDialog::reject() by itself, unless a changed masked field uses it up.
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn1, &QPushButton::clicked, this, &TAlarmParametersForm::BitBtn1Click);
+    auto *HelpKey = new QShortcut(QKeySequence::HelpContents, this);
+    connect(HelpKey, &QShortcut::activated, this, &TAlarmParametersForm::BitBtn1Click);
+
+    FormCreate(EditX, EditY);
+}
+
+void TAlarmParametersForm::FormCreate(int32_t EditX, int32_t EditY)
+{
+    move(EditX, EditY);
+}
+
+void TAlarmParametersForm::showEvent(QShowEvent *Event)
+{
+    if (!Event->spontaneous())
+        FormActivate();
+    QDialog::showEvent(Event);
+}
+
+void TAlarmParametersForm::FormActivate()
+{
+    const TAlarm *E = EditedAlarm;
+    if (!E)
+        return;
+    TimeMEdit->setText(E->GetTimeText());
+    TimeMEdit->setFocus();
+    MessageInputLine->setText(E->Message);
+    SilentCheckBox->setChecked(E->Flags & TAlarm::Silent);
+    EndLessCheckBox->setChecked(E->Flags & TAlarm::TillClosed);
+    DisabledCheckBox->setChecked(E->Flags & TAlarm::DoneToday);
+    PersistentCheckBox->setChecked(E->Flags & TAlarm::Persistent);
+    PeriodMEdit->setText(E->GetPeriodText());
+    // Setting the box does not run PeriodicCheckBoxClick (it follows clicks only), so
+    // the period stays the event's own.
+    const bool Periodic = E->Flags & TAlarm::Periodic;
+    PeriodicCheckBox->setChecked(Periodic);
+    PeriodMEdit->setEnabled(Periodic);
+}
+
+void TAlarmParametersForm::PeriodicCheckBoxClick()
+{
+    if (PeriodicCheckBox->isChecked()) {
+        PeriodMEdit->setEnabled(true);
+        PeriodMEdit->setText(QStringLiteral("00:15:00"));
+        PeriodMEdit->setFocus();
+    } else {
+        PeriodMEdit->setEnabled(false);
+    }
+}
+
+void TAlarmParametersForm::done(int Result)
+{
+    // OK by Enter or by its accelerator does not leave a masked field: its own check
+    // comes first here.
+    if (Result == Accepted) {
+        if (!TimeMEdit->ValidateEdit())
+            return;
+        if (PeriodMEdit->isEnabled() && !PeriodMEdit->ValidateEdit())
+            return;
+    }
+    setResult(Result);
+    bool CanClose = true;
+    FormCloseQuery(CanClose);
+    if (CanClose)
+        QDialog::done(Result);
+    else
+        setResult(Rejected);
+}
+
+TAlarm *TAlarmParametersForm::EventAtTime(TDateTime Time, const TAlarm *Alarm) const
+{
+    const TAlarmList *List = m_listView ? m_listView->List : nullptr;
+    if (!List)
+        return nullptr;
+    TAlarm Probe;
+    Probe.Time = Time;
+    int32_t Position = 0;
+    if (!List->FindPosition(&Probe, Position))
+        return nullptr;
+    TAlarm *Found = List->Get(Position);
+    return Found == Alarm ? nullptr : Found;
+}
+
+void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
+{
+    CanClose = true;
+    TAlarm *E = EditedAlarm;
+    if (result() != Accepted || !E)
+        return;
+
+    // Everything is checked on a copy before anything is written, so a refused close
+    // leaves the event as it was and a later Cancel keeps it so.
+    TAlarm Edited = *E;
+    Edited.Message = MessageInputLine->text();
+    auto SetBit = [&Edited](uint16_t Bit, bool On) {
+        Edited.Flags = On ? uint16_t(Edited.Flags | Bit) : uint16_t(Edited.Flags & ~Bit);
+    };
+    SetBit(TAlarm::Silent, SilentCheckBox->isChecked());
+    SetBit(TAlarm::TillClosed, EndLessCheckBox->isChecked());
+    SetBit(TAlarm::DoneToday, DisabledCheckBox->isChecked());
+    SetBit(TAlarm::Persistent, PersistentCheckBox->isChecked());
+    SetBit(TAlarm::Periodic, PeriodicCheckBox->isChecked());
+
+    const bool Pending = E->Flags & TAlarm::Pending;
+    const TDateTime OldTime = E->Time;
+    // An unreadable time keeps the old one and the close goes on.
+    Edited.SetTimeText(TimeMEdit->EditText());
+    // The period is read even when the event is not periodic.
+    try {
+        Edited.SetPeriodText(PeriodMEdit->EditText());
+    } catch (const EConvertError &) {
+        PeriodMEdit->setEnabled(true);
+        PeriodMEdit->setFocus();
+        CanClose = false;
+        return;
+    }
+    const bool Periodic = Edited.Flags & TAlarm::Periodic;
+    // A period of at least a second also bounds the search for Next below.
+    if (Periodic && Edited.Period == 0) {
+        PeriodMEdit->setFocus();
+        CanClose = false;
+        return;
+    }
+    // The list holds one event per time: an event put at a taken time would be lost.
+    if (Pending || Edited.Time != OldTime) {
+        if (EventAtTime(Edited.Time, E)) {
+            QMessageBox Box(QMessageBox::Warning, windowTitle(),
+                            QStringLiteral("An event already exists at %1.").arg(FormatTimeText(Edited.Time)),
+                            QMessageBox::Ok, this);
+            Box.setTextFormat(Qt::PlainText);
+            Box.exec();
+            TimeMEdit->setFocus();
+            TimeMEdit->selectAll();
+            CanClose = false;
+            return;
+        }
+    }
+
+    const TDateTime Now = m_clock.CurrentTimeOfDay();
+    if (Edited.Flags & TAlarm::DoneToday)
+        Edited.Next = Edited.Time;
+    if (Pending) {
+        Edited.Next = Edited.Time;
+        if (Now > Edited.Time)
+            Edited.Flags |= TAlarm::DoneToday;
+        Edited.Flags &= ~TAlarm::Pending;
+        *E = Edited;
+        // The main window gives the control a list before New; without one the event
+        // would be dropped.
+        if (!m_listView->List)
+            m_listView->SetItemList(new TAlarmList(CompareAlarmTimes));
+        m_listView->AddItem(E);
+        m_listView->repaint();
+        return;
+    }
+    if (!Periodic) {
+        if (Now > Edited.Time)
+            Edited.Flags |= TAlarm::DoneToday;
+        Edited.Next = Edited.Time;
+    } else if (Now < Edited.Time) {
+        Edited.Next = Edited.Time;
+    } else {
+        // The first of Time, Time + Period, ... that lies after now; may pass midnight.
+        // Counted in whole milliseconds: added up in floating point, nine quarters of an
+        // hour from 08:00 land a hair past 10:15, and at 10:15 sharp 10:15 would count
+        // as still to come. The period is at least a second (checked above).
+        const int64_t TimeMs = ToMSecs(Edited.Time);
+        const int64_t PeriodMs = ToMSecs(Edited.Period);
+        const int64_t Steps = (ToMSecs(Now) - TimeMs) / PeriodMs + 1;
+        Edited.Next = double(TimeMs + Steps * PeriodMs) / MSecsPerDay;
+    }
+    *E = Edited;
+    if (Edited.Time != OldTime) {
+        TAlarmList *List = m_listView->List;
+        // An event that fired and left the list while the dialog was open goes back in
+        // through the control, so that its scroll range grows with it.
+        if (List && List->Remove(E) >= 0)
+            List->AddSorted(E);
+        else
+            m_listView->AddItem(E);
+        m_listView->repaint();
+    }
+}
+
+void TAlarmParametersForm::BitBtn1Click()
+{
+    ShowHelpTopic(HelpContext);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Struct.h"
+
+#include <QDialog>
+#include <cstdint>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TKsListView;
+class TMaskEdit;
+
+// The event parameters dialog: time, message, options and period of one event.
+// Created once and shown modally for every New and Edit; it writes straight into
+// EditedAlarm, and only when the user accepts with OK.
+class TAlarmParametersForm : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int HelpContext = 5;
+
+    // AlarmListView holds the event list that accepted events go into; EditX/EditY is
+    // the stored outer position of the dialog.
+    TAlarmParametersForm(TKsListView *AlarmListView, const TClock &Clock, int32_t EditX, int32_t EditY,
+                         QWidget *Parent = nullptr);
+
+    // The event to edit; set by the main window before the dialog is shown.
+    TAlarm *EditedAlarm = nullptr;
+
+    // Controls, named as the form names them.
+    QLabel *MessageLabel = nullptr;
+    QLabel *TimeMEditLabel = nullptr;
+    TMaskEdit *TimeMEdit = nullptr;
+    QLineEdit *MessageInputLine = nullptr;
+    QGroupBox *ChecksGroup = nullptr;
+    QCheckBox *DisabledCheckBox = nullptr;
+    QCheckBox *SilentCheckBox = nullptr;
+    QCheckBox *PersistentCheckBox = nullptr;
+    QCheckBox *EndLessCheckBox = nullptr;
+    QCheckBox *PeriodicCheckBox = nullptr;
+    QLabel *PeriodMEditLabel = nullptr;
+    TMaskEdit *PeriodMEdit = nullptr;
+    QPushButton *OKButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QPushButton *BitBtn1 = nullptr; // Help
+
+    // Handlers.
+    void FormCreate(int32_t EditX, int32_t EditY);
+    void FormActivate();
+    void PeriodicCheckBoxClick();
+    // Decides whether the dialog may close with its current result; only OK writes.
+    void FormCloseQuery(bool &CanClose);
+    void BitBtn1Click();
+
+    // Every way of closing passes FormCloseQuery; a refused close keeps the dialog open.
+    void done(int Result) override;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+
+private:
+    // The event other than Alarm that already sits at Time in the list, or null.
+    TAlarm *EventAtTime(TDateTime Time, const TAlarm *Alarm) const;
+
+    TKsListView *m_listView;
+    const TClock &m_clock;
+};
