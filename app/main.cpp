@@ -1,0 +1,39 @@
+// Program start: sound output, application, main window, dialogs, event loop.
+#include "core/KsCommon.h"
+#include "platform/AppPaths.h"
+#include "platform/Application.h"
+#include "platform/SystemClock.h"
+#include "platform/ToneOutputs.h"
+#include "ui/Pictures.h"
+#include "ui/alarm1.h"
+
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    // The program places its own windows, which only X11 allows; XWayland serves Wayland sessions.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    TApplication App(argc, argv);
+    // Chosen before any window exists; its silent state at start is the one every
+    // ToneOff returns to.
+    std::unique_ptr<TToneOutput> Tone = CreateToneOutput();
+    SetToneOutput(Tone.get());
+    TApplication::SetTitle(QStringLiteral("Kestrun"));
+    App.setWindowIcon(AppIcon());
+    // The window goes into the notification area: closing a box must not end the program.
+    App.setQuitOnLastWindowClosed(false);
+
+    TSystemClock Clock;
+    int Result = 0;
+    {
+        TMainForm MainForm(Clock, SettingsFilePath());
+        MainForm.FormCreate();
+        MainForm.CreateDialogs();
+        MainForm.show();
+        Result = App.exec();
+    }
+    SetToneOutput(nullptr);
+    return Result;
+}

@@ -1,0 +1,782 @@
+#include "ui/alarm1.h"
+
+#include "core/Errors.h"
+#include "platform/AppPaths.h"
+#include "platform/Application.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBoxes.h"
+#include "platform/OutlineOverlay.h"
+#include "platform/QtSignalTimer.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/SessionEnd.h"
+#include "platform/SystemColors.h"
+#include "platform/TitleBar.h"
+#include "platform/TrayIcon.h"
+#include "ui/Appear.h"
+#include "ui/KsLstBox.h"
+#include "ui/OptFrm.h"
+#include "ui/ParaForm.h"
+#include "ui/Pictures.h"
+#include "ui/about.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <tuple>
+#include <utility>
+#include <cmath>
+#include <QCloseEvent>
+#include <QLoggingCategory>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcUi, "kestrun.ui", QtWarningMsg)
+
+namespace {
+
+constexpr int ClientWidth = 308;
+constexpr int ClientHeight = 132;
+
+QPushButton *MakeButton(QWidget *Parent, const char *Picture, const QString &Caption, const QString &Hint,
+                        QRect Geometry)
+{
+    auto *B = new QPushButton(ButtonIcon(Picture), Caption, Parent);
+    B->setGeometry(Geometry);
+    // The hints exist but never pop up.
+    B->setAccessibleDescription(Hint);
+    // Enter on a focused button presses that button; elsewhere it reaches the window (OK).
+    B->setAutoDefault(true);
+    return B;
+}
+
+} // namespace
+
+TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
+    : QMainWindow(Parent), Tick(*this, Clock), SoundTimer(std::make_unique<TQtSignalTimer>()),
+      Signal(Sound, *SoundTimer), m_clock(Clock), m_settingsPath(std::move(SettingsPath))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Kestrun"));
+    setWindowIcon(AppIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+    Panel1->setAutoFillBackground(true);
+    Panel1->setFixedSize(ClientWidth, ClientHeight);
+    Panel1->installEventFilter(this);
+    setCentralWidget(Panel1);
+
+    NewButton = MakeButton(Panel1, "new", QStringLiteral("&New Event"),
+                           QStringLiteral("Create new event and set its properties"), {96, 16, 97, 25});
+    DeleteButton = MakeButton(Panel1, "delete", QStringLiteral("&Delete Event"),
+                              QStringLiteral("Delete event selected in the list"), {96, 56, 97, 25});
+    EditButton = MakeButton(Panel1, "edit", QStringLiteral("&Edit Event"),
+                            QStringLiteral("Edit properties of selected event"), {96, 96, 97, 25});
+    OKButton = MakeButton(Panel1, "ok", QStringLiteral("O&K"), QStringLiteral("Accept changes and close window"),
+                          {200, 16, 97, 25});
+    OKButton->setDefault(true);
+    CancelButton = MakeButton(Panel1, "cancel", QStringLiteral("C&ancel"),
+                              QStringLiteral("Abort changes and close window"), {200, 56, 97, 25});
+    BitBtn1 = MakeButton(Panel1, "help", QStringLiteral("&Help"), QString(), {200, 96, 97, 25});
+    NewButton->setObjectName(QStringLiteral("NewButton"));
+    DeleteButton->setObjectName(QStringLiteral("DeleteButton"));
+    EditButton->setObjectName(QStringLiteral("EditButton"));
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+
+    AlarmListView = new TKsListView(Panel1);
+    AlarmListView->setObjectName(QStringLiteral("AlarmListView"));
+    AlarmListView->setGeometry(8, 16, 77, 105);
+    AlarmListView->SetBorderStyle(bsSingle);
+    AlarmListView->SetColor(clBtnFace);
+    AlarmListView->setFocusPolicy(Qt::StrongFocus);
+    AlarmListView->OnGetItemText = [this](TAlarmList *AList, int32_t Index) {
+        return AlarmListViewGetItemText(AList, Index);
+    };
+
+    QWidget::setTabOrder(NewButton, DeleteButton);
+    QWidget::setTabOrder(DeleteButton, EditButton);
+    QWidget::setTabOrder(EditButton, OKButton);
+    QWidget::setTabOrder(OKButton, CancelButton);
+    QWidget::setTabOrder(CancelButton, AlarmListView);
+    QWidget::setTabOrder(AlarmListView, BitBtn1);
+
+    connect(NewButton, &QPushButton::clicked, this, &TMainForm::NewButtonClick);
+    connect(DeleteButton, &QPushButton::clicked, this, &TMainForm::DeleteButtonClick);
+    connect(EditButton, &QPushButton::clicked, this, &TMainForm::EditButtonClick);
+    connect(OKButton, &QPushButton::clicked, this, &TMainForm::OKButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &TMainForm::CancelButtonClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
+
+    QMenuBar *Bar = menuBar();
+    Event1 = Bar->addMenu(QStringLiteral("&Event"));
+    New1 = Event1->addAction(QStringLiteral("&New"), this, &TMainForm::NewButtonClick);
+    Edit1 = Event1->addAction(QStringLiteral("&Edit"), this, &TMainForm::EditButtonClick);
+    Delete1 = Event1->addAction(QStringLiteral("&Delete"), this, &TMainForm::DeleteButtonClick);
+    Event1->addSeparator();
+    Exit1 = Event1->addAction(QStringLiteral("Exit"), this, &TMainForm::Exit1Click);
+    Options1 = Bar->addMenu(QStringLiteral("&Options"));
+    Sound1 = Options1->addAction(QStringLiteral("&Sound..."), this, &TMainForm::Sound1Click);
+    Appearance1 = Options1->addAction(QStringLiteral("&Appearance..."), this, &TMainForm::Appearance1Click);
+    Options1->addSeparator();
+    SaveOptions = Options1->addAction(QStringLiteral("&Save Options"), this, &TMainForm::SaveOptionsClick);
+    Help1 = Bar->addMenu(QStringLiteral("&Help"));
+    About1 = Help1->addAction(QStringLiteral("About..."), this, &TMainForm::About1Click);
+    Contents1 = Help1->addAction(QStringLiteral("Contents..."), this, &TMainForm::Contents1Click);
+    Bar->installEventFilter(this);
+
+    ApplyFonts();
+    SetPanelColor(clBtnFace);
+    FitToClient();
+
+    // The tick only queues itself: a box opened by it must not hold the timer up, so
+    // that further ticks keep arriving inside the box's loop.
+    Timer = new QTimer(this);
+    Timer->setTimerType(Qt::PreciseTimer);
+    Timer->setSingleShot(true);
+    connect(Timer, &QTimer::timeout, this, [this] {
+        ScheduleTimer();
+        QMetaObject::invokeMethod(this, &TMainForm::TimerTimer, Qt::QueuedConnection);
+    });
+    connect(SoundTimer->Timer(), &QTimer::timeout, this, [this] { Signal.SoundTimerTimer(); });
+
+    m_outline = std::make_unique<TOutlineOverlay>();
+}
+
+TMainForm::~TMainForm()
+{
+    // The dialogs may refer to events; they go before the pool.
+    delete AppearanceForm;
+    delete AboutForm;
+    delete AlarmParametersForm;
+    delete OptionsForm;
+    EditedAlarm = nullptr;
+}
+
+void TMainForm::FormCreate()
+{
+    auto *Session = new TSessionEnd(this);
+    connect(Session, &TSessionEnd::endSession, this, &TMainForm::EndSessionHook);
+    SetHelpFile(ExecutableDir() + QStringLiteral("Kestrun.hlp"));
+    Tick.LastTickDate = m_clock.CurrentDate();
+    try {
+        LoadSettings();
+    } catch (const std::exception &E) {
+        // The window exists with the events read so far; there is no icon.
+        TApplication::ShowErrorBox(ErrorText(E));
+        ScheduleTimer();
+        return;
+    }
+    AddTrayIcon();
+    ScheduleTimer();
+}
+
+void TMainForm::CreateDialogs()
+{
+    OptionsForm = new TOptionsForm(SoundX, SoundY, this);
+    AlarmParametersForm = new TAlarmParametersForm(AlarmListView, m_clock, EditX, EditY, this);
+    AboutForm = new TAboutForm(AboutX, AboutY, this);
+    AppearanceForm = new TAppearanceForm(OptX, OptY, this);
+}
+
+// ---------------------------------------------------------------- the tick
+
+void TMainForm::ScheduleTimer()
+{
+    // A few milliseconds after the next whole second of the wall clock.
+    const double Ms = m_clock.CurrentTimeOfDay() * 86400000.0;
+    const int64_t IntoSecond = static_cast<int64_t>(Ms) % 1000;
+    Timer->start(static_cast<int>(1000 - IntoSecond + 3));
+}
+
+void TMainForm::TimerTimer()
+{
+    if (Pool.ModalDepth() == 0)
+        CollectRetired();
+    Tick.TimerTimer();
+}
+
+void TMainForm::CollectRetired()
+{
+    Pool.Collect([this](const TAlarm *A) {
+        return (AlarmListView->List && AlarmListView->List->IndexOf(A) >= 0) || A == EditedAlarm ||
+               (DeletedAlarms && DeletedAlarms->IndexOf(A) >= 0);
+    });
+}
+
+int32_t TMainForm::EventCount() const
+{
+    return AlarmListView->ItemCount();
+}
+
+TAlarm *TMainForm::EventAt(int32_t Index) const
+{
+    if (!AlarmListView->List)
+        throw EListError(Index);
+    return AlarmListView->List->Get(Index);
+}
+
+bool TMainForm::RemoveEvent(TAlarm *Alarm)
+{
+    if (!AlarmListView->List)
+        return false;
+    const int32_t Index = AlarmListView->List->IndexOf(Alarm);
+    if (Index < 0)
+        return false;
+    AlarmListView->DeleteItem(Index);
+    Pool.Retire(Alarm);
+    return true;
+}
+
+void TMainForm::RepaintList()
+{
+    AlarmListView->repaint();
+}
+
+void TMainForm::StartSignal()
+{
+    Signal.StartAlarmSignal();
+}
+
+void TMainForm::SetTillClosed(bool TillClosed)
+{
+    Signal.SoundTillClosed = TillClosed;
+}
+
+void TMainForm::StopSignal()
+{
+    Signal.StopAlarmSignal();
+}
+
+void TMainForm::ShowMessageBox(const QString &Text)
+{
+    TModalScope Modal(Pool);
+    ShowAlarmMessageBox(Text);
+}
+
+template <class TDialog> int TMainForm::ExecModal(TDialog *Dialog)
+{
+    int Result;
+    {
+        TModalScope Modal(Pool);
+        Result = Dialog->exec();
+    }
+    CollectRetired();
+    return Result;
+}
+
+// ---------------------------------------------------------------- the edit session
+
+QString TMainForm::AlarmListViewGetItemText(TAlarmList *AList, int32_t Index)
+{
+    try {
+        if (AList && Index >= 0 && Index < AList->Count())
+            return AList->Get(Index)->GetTimeText();
+    } catch (const std::exception &) {
+    }
+    return QString();
+}
+
+void TMainForm::NewButtonClick()
+{
+    if (!AlarmListView->List)
+        AlarmListView->SetItemList(new TAlarmList(CompareAlarmTimes));
+    EditedAlarm = Pool.Create();
+    AlarmParametersForm->EditedAlarm = EditedAlarm;
+    const int Result = ExecModal(AlarmParametersForm);
+    // Not accepted: the event never entered the list.
+    if (Result != QDialog::Accepted || (EditedAlarm->Flags & TAlarm::Pending))
+        Pool.Retire(EditedAlarm);
+    EditedAlarm = nullptr;
+    CollectRetired();
+}
+
+void TMainForm::EditButtonClick()
+{
+    EditedAlarm = EventAt(AlarmListView->FocusIndex);
+    AlarmParametersForm->EditedAlarm = EditedAlarm;
+    ExecModal(AlarmParametersForm);
+    EditedAlarm = nullptr;
+    CollectRetired();
+}
+
+void TMainForm::DeleteButtonClick()
+{
+    TAlarm *E = EventAt(AlarmListView->FocusIndex);
+    AlarmListView->DeleteItem(AlarmListView->FocusIndex);
+    if (!DeletedAlarms)
+        DeletedAlarms = std::make_unique<TList<TAlarm>>();
+    DeletedAlarms->Add(E);
+    AlarmListView->update();
+}
+
+void TMainForm::OKButtonClick()
+{
+    PutAway();
+    for (int32_t I = EventCount() - 1; I >= 0; --I) {
+        TAlarm *E = EventAt(I);
+        E->Flags &= static_cast<uint16_t>(~(TAlarm::Pending | TAlarm::NewInSession));
+    }
+    if (DeletedAlarms) {
+        for (int32_t I = 0; I < DeletedAlarms->Count(); ++I)
+            Pool.Retire(DeletedAlarms->Get(I));
+        DeletedAlarms.reset();
+    }
+    CollectRetired();
+}
+
+void TMainForm::CancelButtonClick()
+{
+    PutAway();
+    // The session's new events go first, so that a restored event whose time a new
+    // event took gets its place back instead of being refused.
+    for (int32_t I = EventCount() - 1; I >= 0; --I) {
+        TAlarm *E = EventAt(I);
+        if (E->Flags & TAlarm::NewInSession) {
+            AlarmListView->DeleteItem(I);
+            Pool.Retire(E);
+        }
+    }
+    if (DeletedAlarms) {
+        for (int32_t I = DeletedAlarms->Count() - 1; I >= 0; --I) {
+            TAlarm *E = DeletedAlarms->Get(I);
+            if (E->Flags & TAlarm::NewInSession) {
+                Pool.Retire(E); // created and deleted in this session: gone either way
+                continue;
+            }
+            int32_t Position = 0;
+            // An event edited onto the deleted one's time keeps it; the restored event
+            // takes the next free second rather than being lost.
+            while (AlarmListView->List->FindPosition(E, Position)) {
+                E->Time = std::fmod(std::round(E->Time * 86400.0) + 1.0, 86400.0) / 86400.0;
+                E->Next = E->Time;
+            }
+            AlarmListView->AddItem(E);
+        }
+        DeletedAlarms.reset();
+    }
+    AlarmListView->update();
+    CollectRetired();
+}
+
+void TMainForm::PutAway()
+{
+    if (TrayIconShown()) {
+        hide();
+    } else {
+        // With no notification area the taskbar button is the only way back.
+        showMinimized();
+    }
+}
+
+// ---------------------------------------------------------------- menu and help
+
+void TMainForm::SaveOptionsClick()
+{
+    SaveSettings();
+}
+
+void TMainForm::Exit1Click()
+{
+    close();
+}
+
+void TMainForm::About1Click()
+{
+    ExecModal(AboutForm);
+}
+
+void TMainForm::Contents1Click()
+{
+    ShowHelpContents();
+}
+
+void TMainForm::HelpButtonClick()
+{
+    ShowHelpTopic(4);
+}
+
+void TMainForm::Sound1Click()
+{
+    OptionsForm->LoadFrom(Sound.Tone1, Sound.Tone2, Sound.Duration);
+    if (ExecModal(OptionsForm) == QDialog::Accepted)
+        OptionsForm->StoreTo(Sound.Tone1, Sound.Tone2, Sound.Duration);
+}
+
+void TMainForm::Appearance1Click()
+{
+    TAppearanceForm *F = AppearanceForm;
+    F->MainWindowColor = m_panelColor;
+    F->ListColor = AlarmListView->Color();
+    F->ListFont = AlarmListView->Font();
+    F->MainFont = m_mainFont;
+    F->HideMenu = !m_menuVisible;
+    F->StartMinimized = StartMinimized;
+    if (ExecModal(F) == QDialog::Accepted) {
+        SetPanelColor(F->MainWindowColor);
+        SetMainFont(F->MainFont);
+        AlarmListView->SetFont(F->ListFont);
+        AlarmListView->SetColor(F->ListColor);
+        SetMenuVisible(!F->HideMenu);
+        SetTitleVisible(!F->HideMenu);
+        StartMinimized = F->StartMinimized;
+    }
+    update();
+    Panel1->update();
+    AlarmListView->update();
+}
+
+// ---------------------------------------------------------------- start and end
+
+void TMainForm::LoadSettings()
+{
+    ::LoadSettings(*this, m_settingsPath);
+}
+
+void TMainForm::SaveSettings()
+{
+    ::SaveSettings(*this, m_settingsPath);
+}
+
+bool TMainForm::FormClose()
+{
+    try {
+        SaveSettings();
+    } catch (const std::exception &E) {
+        TApplication::ShowErrorBox(ErrorText(E));
+        return false;
+    }
+    RemoveTrayIcon();
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent *Event)
+{
+    if (!FormClose()) {
+        Event->ignore();
+        return;
+    }
+    Event->accept();
+    QCoreApplication::quit();
+}
+
+void TMainForm::EndSessionHook()
+{
+    try {
+        SaveSettings();
+    } catch (const std::exception &E) {
+        TApplication::ShowErrorBox(ErrorText(E));
+        return;
+    }
+    EndProgramNow(0);
+}
+
+// ---------------------------------------------------------------- notification icon
+
+void TMainForm::AddTrayIcon()
+{
+    m_tray = std::make_unique<TTrayIcon>(AppIcon());
+    connect(m_tray.get(), &TTrayIcon::mouseMessage, this, &TMainForm::WMTrayIcon);
+    m_tray->Add();
+}
+
+void TMainForm::RemoveTrayIcon()
+{
+    if (m_tray)
+        m_tray->Remove();
+}
+
+bool TMainForm::TrayIconShown() const
+{
+    return m_tray && m_tray->IsAdded() && TTrayIcon::Available();
+}
+
+void TMainForm::WMTrayIcon(int MouseMessage)
+{
+    if (MouseMessage != TTrayIcon::LeftButtonDown)
+        return;
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+// ---------------------------------------------------------------- chrome
+
+void TMainForm::SetTitleVisible(bool Value)
+{
+    if (m_titleVisible == Value)
+        return;
+    m_titleVisible = Value;
+    SetTitleBarVisible(this, Value);
+    FitToClient();
+    update();
+}
+
+void TMainForm::SetMenuVisible(bool Value)
+{
+    m_menuVisible = Value;
+    Event1->menuAction()->setVisible(Value);
+    Options1->menuAction()->setVisible(Value);
+    Help1->menuAction()->setVisible(Value);
+    menuBar()->setVisible(Value);
+    FitToClient();
+}
+
+void TMainForm::FitToClient()
+{
+    // The client area keeps its size; the window grows or shrinks around it (the thin
+    // frame of a window without title bar is part of the window).
+    const int Frame = HasTitleBar(this) ? 0 : ThinFrameWidth;
+    const int MenuHeight = m_menuVisible ? menuBar()->sizeHint().height() : 0;
+    setFixedSize(ClientWidth + 2 * Frame, ClientHeight + MenuHeight + 2 * Frame);
+}
+
+void TMainForm::paintEvent(QPaintEvent *Event)
+{
+    QMainWindow::paintEvent(Event);
+    if (!m_titleVisible) {
+        QPainter P(this);
+        PaintThinFrame(this, P);
+    }
+}
+
+void TMainForm::SetPanelColor(TColor Value)
+{
+    m_panelColor = Value;
+    QPalette Pal = Panel1->palette();
+    Pal.setColor(QPalette::Window, ToQColor(Value, QApplication::palette()));
+    Panel1->setPalette(Pal);
+}
+
+// ---------------------------------------------------------------- settings target
+
+TColor TMainForm::GetListColor() const
+{
+    return AlarmListView->Color();
+}
+
+void TMainForm::SetListColor(TColor V)
+{
+    AlarmListView->SetColor(V);
+}
+
+TFontSpec TMainForm::GetListFont() const
+{
+    return AlarmListView->Font();
+}
+
+void TMainForm::SetListFont(const TFontSpec &V)
+{
+    AlarmListView->SetFont(V);
+}
+
+int32_t TMainForm::GetMainLeft() const
+{
+    return pos().x();
+}
+
+int32_t TMainForm::GetMainTop() const
+{
+    return pos().y();
+}
+
+void TMainForm::SetMainLeft(int32_t V)
+{
+    move(V, pos().y());
+}
+
+void TMainForm::SetMainTop(int32_t V)
+{
+    move(pos().x(), V);
+}
+
+int32_t TMainForm::GetMainWidth() const
+{
+    // Before the window manager has framed the window, its frame is the style's.
+    if (isVisible() || !HasTitleBar(this))
+        return frameGeometry().width();
+    return width() + 2 * FrameWidth(this);
+}
+
+int32_t TMainForm::GetMainHeight() const
+{
+    if (isVisible() || !HasTitleBar(this))
+        return frameGeometry().height();
+    return height() + CaptionHeight(this) + 2 * FrameWidth(this);
+}
+
+TDialogCoords TMainForm::GetStoredCoords() const
+{
+    return {EditX, EditY, OptX, OptY, SoundX, SoundY, AboutX, AboutY};
+}
+
+void TMainForm::SetStoredCoords(const TDialogCoords &C)
+{
+    EditX = C.EditX;
+    EditY = C.EditY;
+    OptX = C.OptX;
+    OptY = C.OptY;
+    SoundX = C.SoundX;
+    SoundY = C.SoundY;
+    AboutX = C.AboutX;
+    AboutY = C.AboutY;
+}
+
+TDialogCoords TMainForm::GetDialogPositions() const
+{
+    TDialogCoords C = GetStoredCoords();
+    if (AlarmParametersForm)
+        std::tie(C.EditX, C.EditY) = std::pair(AlarmParametersForm->pos().x(), AlarmParametersForm->pos().y());
+    if (AppearanceForm)
+        std::tie(C.OptX, C.OptY) = std::pair(AppearanceForm->pos().x(), AppearanceForm->pos().y());
+    if (OptionsForm)
+        std::tie(C.SoundX, C.SoundY) = std::pair(OptionsForm->pos().x(), OptionsForm->pos().y());
+    if (AboutForm)
+        std::tie(C.AboutX, C.AboutY) = std::pair(AboutForm->pos().x(), AboutForm->pos().y());
+    return C;
+}
+
+void TMainForm::SetItemList(TAlarmList *List)
+{
+    AlarmListView->SetItemList(List);
+}
+
+int32_t TMainForm::AddItem(TAlarm *Alarm)
+{
+    return AlarmListView->AddItem(Alarm);
+}
+
+int32_t TMainForm::ItemCount() const
+{
+    return AlarmListView->ItemCount();
+}
+
+TAlarm *TMainForm::GetItem(int32_t Index) const
+{
+    return AlarmListView->GetItem(Index);
+}
+
+int32_t TMainForm::ScreenWidth() const
+{
+    return FullScreenWidth();
+}
+
+int32_t TMainForm::ScreenHeight() const
+{
+    return FullScreenHeight();
+}
+
+TDateTime TMainForm::CurrentTimeOfDay() const
+{
+    return m_clock.CurrentTimeOfDay();
+}
+
+void TMainForm::SetMainFont(const TFontSpec &Value)
+{
+    m_mainFont = Value;
+    ApplyFonts();
+}
+
+void TMainForm::ApplyFonts()
+{
+    const QFont F = ToQFont(m_mainFont);
+    const QColor C = ToQColor(m_mainFont.Color, QApplication::palette());
+    for (QPushButton *B : {NewButton, DeleteButton, EditButton, OKButton, CancelButton, BitBtn1}) {
+        B->setFont(F);
+        QPalette Pal = B->palette();
+        Pal.setColor(QPalette::ButtonText, C);
+        B->setPalette(Pal);
+    }
+}
+
+bool TMainForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == Panel1) {
+        switch (Event->type()) {
+        case QEvent::MouseButtonDblClick:
+            // The bars go and come with the client area kept in its place on the screen,
+            // which is where the second press of a double click would leave the window.
+            if (static_cast<QMouseEvent *>(Event)->button() == Qt::LeftButton)
+                FormDblClick();
+            return true;
+        case QEvent::MouseButtonPress:
+            FormMouseDown(static_cast<QMouseEvent *>(Event)->button(),
+                          static_cast<QMouseEvent *>(Event)->position().toPoint());
+            return true;
+        case QEvent::MouseMove:
+            FormMouseMove(static_cast<QMouseEvent *>(Event)->position().toPoint());
+            return true;
+        case QEvent::MouseButtonRelease:
+            FormMouseUp(static_cast<QMouseEvent *>(Event)->button(),
+                        static_cast<QMouseEvent *>(Event)->position().toPoint());
+            return true;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TMainForm::FormDblClick()
+{
+    SetMenuVisible(!m_menuVisible);
+    SetTitleVisible(!m_titleVisible);
+}
+
+void TMainForm::FormMouseDown(Qt::MouseButton Button, QPoint Pos)
+{
+    if (Button != Qt::LeftButton)
+        return;
+    Panel1->grabMouse();
+    DragStart = Pos;
+    DragRect = frameGeometry();
+    m_outline->Show(DragRect);
+    Dragging = true;
+}
+
+void TMainForm::FormMouseMove(QPoint Pos)
+{
+    if (!Dragging)
+        return;
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        // The release went elsewhere (the window was re-framed under the mouse).
+        Panel1->releaseMouse();
+        m_outline->Hide();
+        Dragging = false;
+        return;
+    }
+    DragRect = frameGeometry().translated(Pos - DragStart);
+    m_outline->Move(DragRect);
+}
+
+void TMainForm::FormMouseUp(Qt::MouseButton Button, QPoint Pos)
+{
+    if (Button != Qt::LeftButton || !Dragging)
+        return;
+    Panel1->releaseMouse();
+    m_outline->Hide();
+    move(pos() + (Pos - DragStart));
+    Dragging = false;
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *Event)
+{
+    switch (Event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OKButton->click();
+        return;
+    case Qt::Key_Escape:
+        CancelButton->click();
+        return;
+    default:
+        QMainWindow::keyPressEvent(Event);
+    }
+}

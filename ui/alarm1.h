@@ -1,0 +1,199 @@
+#pragma once
+
+#include "core/AlarmPool.h"
+#include "core/AlarmSignal.h"
+#include "core/Colors.h"
+#include "core/KsCommon.h"
+#include "core/SchedulerTick.h"
+#include "core/Settings.h"
+
+#include <QFrame>
+#include <QMainWindow>
+#include <QPoint>
+#include <QRect>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QTimer;
+class TKsListView;
+class TAlarmParametersForm;
+class TOptionsForm;
+class TAboutForm;
+class TAppearanceForm;
+class TTrayIcon;
+class TOutlineOverlay;
+class TQtSignalTimer;
+
+// The program's main window: the event list, the edit session, the scheduler tick and
+// the alarm signal, the settings, the notification icon and the window chrome.
+class TMainForm : public QMainWindow, public TTickHost, public TSettingsTarget
+{
+    Q_OBJECT
+public:
+    // Clock and settings path are the real ones in the program, fakes in tests.
+    TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent = nullptr);
+    ~TMainForm() override;
+
+    // Runs the creation steps that follow construction: the end-of-session hook, the
+    // help file, today's date, the settings and the notification icon.
+    void FormCreate();
+    // The dialogs, created once in their order after the main window.
+    void CreateDialogs();
+
+    // Settings held by the window itself.
+    TSoundSettings Sound;
+    bool StartMinimized = false;
+    int32_t EditX = 0, EditY = 0, OptX = 0, OptY = 0, SoundX = 0, SoundY = 0, AboutX = 0, AboutY = 0;
+
+    TAlarmPool Pool;
+    TAlarm *EditedAlarm = nullptr;
+    // Events deleted in the current edit session, in the order of deletion; null when none.
+    std::unique_ptr<TList<TAlarm>> DeletedAlarms;
+
+    TSchedulerTick Tick;
+    std::unique_ptr<TQtSignalTimer> SoundTimer;
+    TAlarmSignal Signal;
+    QTimer *Timer = nullptr;
+
+    // Controls, named as the form names them.
+    QFrame *Panel1 = nullptr;
+    QPushButton *NewButton = nullptr;
+    QPushButton *DeleteButton = nullptr;
+    QPushButton *EditButton = nullptr;
+    QPushButton *OKButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+    TKsListView *AlarmListView = nullptr;
+    QMenu *Event1 = nullptr;
+    QMenu *Options1 = nullptr;
+    QMenu *Help1 = nullptr;
+    QAction *New1 = nullptr, *Edit1 = nullptr, *Delete1 = nullptr, *Exit1 = nullptr;
+    QAction *Sound1 = nullptr, *Appearance1 = nullptr, *SaveOptions = nullptr;
+    QAction *About1 = nullptr, *Contents1 = nullptr;
+    TTrayIcon *TrayIcon() const { return m_tray.get(); }
+
+    TOptionsForm *OptionsForm = nullptr;
+    TAlarmParametersForm *AlarmParametersForm = nullptr;
+    TAboutForm *AboutForm = nullptr;
+    TAppearanceForm *AppearanceForm = nullptr;
+
+    bool TitleVisible() const { return m_titleVisible; }
+    bool MenuVisible() const { return m_menuVisible; }
+    void SetTitleVisible(bool Value) override;
+    void SetMenuVisible(bool Value) override;
+
+    // Whether OK and Cancel put the window into the notification area (an icon is
+    // there) or, failing that, minimize it so that it stays reachable.
+    bool TrayIconShown() const;
+    // Hands the tray icon's left press to the window.
+    void WMTrayIcon(int MouseMessage);
+
+    TColor PanelColor() const { return m_panelColor; }
+    void SetPanelColor(TColor Value);
+
+    // Handlers.
+    void NewButtonClick();
+    void EditButtonClick();
+    void DeleteButtonClick();
+    void OKButtonClick();
+    void CancelButtonClick();
+    void SaveOptionsClick();
+    void Exit1Click();
+    void About1Click();
+    void Contents1Click();
+    void Sound1Click();
+    void Appearance1Click();
+    void HelpButtonClick();
+    void TimerTimer();
+    void EndSessionHook();
+    QString AlarmListViewGetItemText(TAlarmList *AList, int32_t Index);
+
+    void LoadSettings();
+    void SaveSettings();
+
+    // Frees retired events once no modal window can still refer to them.
+    void CollectRetired();
+
+    // TTickHost
+    int32_t EventCount() const override;
+    TAlarm *EventAt(int32_t Index) const override;
+    bool RemoveEvent(TAlarm *Alarm) override;
+    void RepaintList() override;
+    void StartSignal() override;
+    void SetTillClosed(bool TillClosed) override;
+    void StopSignal() override;
+    void ShowMessageBox(const QString &Text) override;
+
+    // TSettingsTarget
+    uint16_t GetTone1() const override { return Sound.Tone1; }
+    uint16_t GetTone2() const override { return Sound.Tone2; }
+    int32_t GetDuration() const override { return Sound.Duration; }
+    void SetTone1(uint16_t V) override { Sound.Tone1 = V; }
+    void SetTone2(uint16_t V) override { Sound.Tone2 = V; }
+    void SetDuration(int32_t V) override { Sound.Duration = V; }
+    bool GetStartMinimized() const override { return StartMinimized; }
+    void SetStartMinimized(bool V) override { StartMinimized = V; }
+    bool GetTitleVisible() const override { return m_titleVisible; }
+    TColor GetMainWindowColor() const override { return m_panelColor; }
+    void SetMainWindowColor(TColor V) override { SetPanelColor(V); }
+    TFontSpec GetMainFont() const override { return m_mainFont; }
+    void SetMainFont(const TFontSpec &V) override;
+    TColor GetListColor() const override;
+    void SetListColor(TColor V) override;
+    TFontSpec GetListFont() const override;
+    void SetListFont(const TFontSpec &V) override;
+    int32_t GetMainLeft() const override;
+    int32_t GetMainTop() const override;
+    void SetMainLeft(int32_t V) override;
+    void SetMainTop(int32_t V) override;
+    int32_t GetMainWidth() const override;
+    int32_t GetMainHeight() const override;
+    TDialogCoords GetStoredCoords() const override;
+    void SetStoredCoords(const TDialogCoords &C) override;
+    TDialogCoords GetDialogPositions() const override;
+    void SetItemList(TAlarmList *List) override;
+    int32_t AddItem(TAlarm *Alarm) override;
+    int32_t ItemCount() const override;
+    TAlarm *GetItem(int32_t Index) const override;
+    int32_t ScreenWidth() const override;
+    int32_t ScreenHeight() const override;
+    TDateTime CurrentTimeOfDay() const override;
+    TAlarm *NewAlarm() override { return Pool.Create(); }
+    void DropAlarm(TAlarm *Alarm) override { Pool.Retire(Alarm); }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    void FormDblClick();
+    void FormMouseDown(Qt::MouseButton Button, QPoint Pos);
+    void FormMouseMove(QPoint Pos);
+    void FormMouseUp(Qt::MouseButton Button, QPoint Pos);
+    bool FormClose();
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    void PutAway();
+    void ScheduleTimer();
+    void ApplyFonts();
+    void FitToClient();
+    template <class TDialog> int ExecModal(TDialog *Dialog);
+
+    const TClock &m_clock;
+    QString m_settingsPath;
+    bool m_titleVisible = true;
+    bool m_menuVisible = true;
+    TColor m_panelColor = clBtnFace;
+    TFontSpec m_mainFont;
+    std::unique_ptr<TTrayIcon> m_tray;
+    std::unique_ptr<TOutlineOverlay> m_outline;
+
+    // Window drag.
+    bool Dragging = false;
+    QPoint DragStart;
+    QRect DragRect;
+};
