@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+// The program's icon in the notification area, tip "Kestrun".
+class TTrayIcon : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The mouse message a left press on the icon is delivered as.
+    static constexpr int LeftButtonDown = 0x0201;
+
+    explicit TTrayIcon(const QIcon &Icon, QObject *Parent = nullptr);
+
+    // False on a desktop with no notification area.
+    static bool Available();
+
+    // Puts the icon into the notification area; a second call changes nothing.
+    void Add();
+    void Remove();
+    bool IsAdded() const;
+
+    QSystemTrayIcon &Icon() { return m_icon; }
+
+signals:
+    // A mouse message over the icon; only the left press (LeftButtonDown) is sent.
+    void mouseMessage(int Message);
+
+private:
+    void onActivated(QSystemTrayIcon::ActivationReason Reason);
+
+    QSystemTrayIcon m_icon;
+};

@@ -1,0 +1,374 @@
+#include "platform/MessageBoxes.h"
+#include "platform/OutlineOverlay.h"
+#include "platform/ScreenMetrics.h"
+#include "platform/SessionEnd.h"
+#include "platform/TitleBar.h"
+#include "platform/TrayIcon.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// --- Alarm box -------------------------------------------------------------
+
+void expectAlarmBox(const QMessageBox &Box, const QString &Text)
+{
+    EXPECT_EQ(Box.windowTitle(), "Timer message!");
+    EXPECT_EQ(Box.text(), Text);
+    EXPECT_EQ(Box.textFormat(), Qt::PlainText);
+    EXPECT_EQ(Box.icon(), QMessageBox::Warning);
+    EXPECT_EQ(Box.standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(Box.windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(Box.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST(AlarmBox, IsAModalStayOnTopWarningWithThePlainMessage)
+{
+    const QString text = "<b>Tea</b> & <i>biscuits</i>";
+    std::unique_ptr<QMessageBox> box = MakeAlarmMessageBox(text);
+    expectAlarmBox(*box, text);
+    // Markup reaches the screen as written.
+    auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), text);
+}
+
+TEST(AlarmBox, ShownBoxKeepsItsModalityAndStaysOnTop)
+{
+    // The flags must survive the box being shown, not only its construction.
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        expectAlarmBox(*box, "Wake up");
+        ASSERT_NE(box->windowHandle(), nullptr);
+        EXPECT_TRUE(box->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(box->windowHandle()->modality(), Qt::ApplicationModal);
+        checked = true;
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowAlarmMessageBox("Wake up");
+    EXPECT_TRUE(checked);
+}
+
+TEST(AlarmBox, BoxesStackAndEachReturnsWhenAnswered)
+{
+    std::vector<QString> order;
+    QTimer::singleShot(0, [&] {
+        // A second alarm while the first box is open: it comes up as the modal one.
+        QTimer::singleShot(0, [&] {
+            auto *second = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(second->text(), "second");
+            second->button(QMessageBox::Ok)->click();
+        });
+        ShowAlarmMessageBox("second");
+        order.push_back("second closed");
+        auto *first = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->text(), "first");
+        first->button(QMessageBox::Ok)->click();
+    });
+    ShowAlarmMessageBox("first");
+    order.push_back("first closed");
+    EXPECT_THAT(order, testing::ElementsAre("second closed", "first closed"));
+}
+
+TEST(AlarmBox, HookTakesTheFinishedBoxInPlaceOfExec)
+{
+    int calls = 0;
+    SetAlarmMessageBoxHook([&](QMessageBox &Box) {
+        ++calls;
+        expectAlarmBox(Box, "hooked");
+    });
+    ShowAlarmMessageBox("hooked");
+    SetAlarmMessageBoxHook({});
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(AlarmBox, LongMessagesStayInsideTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QString words;
+    while (words.size() < 10000)
+        words += "reminder ";
+    const QString unbroken(10000, QChar('x'));
+    for (const QString &text : {QString(255, QChar('m')), words, unbroken}) {
+        std::unique_ptr<QMessageBox> box = MakeAlarmMessageBox(text);
+        box->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(box->width(), screen.width()) << text.size();
+        EXPECT_LE(box->height(), screen.height()) << text.size();
+        EXPECT_EQ(box->text(), text);
+        // Whatever shows it, the whole message is there, as plain text.
+        auto *field = box->findChild<QPlainTextEdit *>();
+        auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+        if (field) {
+            EXPECT_EQ(field->toPlainText(), text);
+            EXPECT_TRUE(field->isReadOnly());
+            EXPECT_FALSE(label->isVisible());
+        } else {
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(text.size(), 255) << "only the long texts scroll";
+        }
+        box->hide();
+    }
+}
+
+// --- Session end -----------------------------------------------------------
+
+TEST(SessionEnd, TermAndHangupArriveAsEndSessionInTheEventLoop)
+{
+    TSessionEnd session;
+    ASSERT_TRUE(session.SignalsHooked());
+    QSignalSpy spy(&session, &TSessionEnd::endSession);
+    for (int sig : {SIGTERM, SIGHUP}) {
+        spy.clear();
+        std::raise(sig);
+        // The handler only wrote a byte: nothing is emitted outside the event loop.
+        EXPECT_EQ(spy.count(), 0);
+        for (int i = 0; i < 100 && spy.isEmpty(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(spy.count(), 1) << sig;
+    }
+}
+
+TEST(SessionEnd, SeveralSignalsBeforeTheLoopRunsEndTheSessionOnce)
+{
+    TSessionEnd session;
+    QSignalSpy spy(&session, &TSessionEnd::endSession);
+    std::raise(SIGTERM);
+    std::raise(SIGTERM);
+    std::raise(SIGHUP);
+    for (int i = 0; i < 100 && spy.isEmpty(); ++i)
+        QCoreApplication::processEvents();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(SessionEnd, OneInstanceHooksAndTheHandlersGoBackAfterIt)
+{
+    struct sigaction before = {};
+    sigaction(SIGTERM, nullptr, &before);
+    {
+        TSessionEnd first;
+        TSessionEnd second;
+        EXPECT_TRUE(first.SignalsHooked());
+        EXPECT_FALSE(second.SignalsHooked());
+        struct sigaction during = {};
+        sigaction(SIGTERM, nullptr, &during);
+        EXPECT_NE(during.sa_handler, before.sa_handler);
+    }
+    struct sigaction after = {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    sigaction(SIGHUP, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
+    // And a new instance can hook again.
+    TSessionEnd again;
+    EXPECT_TRUE(again.SignalsHooked());
+}
+
+// --- Title bar -------------------------------------------------------------
+
+// A window shaped like the main window: menu bar over a fixed 308 x 132 panel.
+class FramedWindow : public QMainWindow
+{
+public:
+    FramedWindow()
+    {
+        menuBar()->addMenu("&Event");
+        panel = new QWidget;
+        panel->setFixedSize(308, 132);
+        setCentralWidget(panel);
+        setFixedSize(308, 132 + menuBar()->sizeHint().height());
+        move(200, 150);
+    }
+    QRect clientOnScreen() const
+    {
+        return QRect(mapToGlobal(contentsRect().topLeft()), contentsRect().size());
+    }
+    QWidget *panel;
+};
+
+TEST(TitleBar, HidingAndShowingKeepsTheClientAreaAndItsPlace)
+{
+    for (const bool shown : {false, true}) {
+        FramedWindow w;
+        if (shown) {
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        }
+        const QRect client = w.clientOnScreen();
+        const QSize outer = w.size();
+        ASSERT_TRUE(HasTitleBar(&w));
+
+        SetTitleBarVisible(&w, false);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(HasTitleBar(&w));
+        EXPECT_EQ(w.isVisible(), shown);
+        EXPECT_EQ(w.clientOnScreen(), client);
+        EXPECT_EQ(w.size(), outer + QSize(2, 2)) << "room for the one-pixel frame";
+        EXPECT_EQ(w.panel->size(), QSize(308, 132));
+        EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "still a fixed frame";
+
+        // Asking again for the same state changes nothing.
+        SetTitleBarVisible(&w, false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.clientOnScreen(), client);
+        EXPECT_EQ(w.size(), outer + QSize(2, 2));
+
+        SetTitleBarVisible(&w, true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(HasTitleBar(&w));
+        EXPECT_EQ(w.clientOnScreen(), client);
+        EXPECT_EQ(w.size(), outer);
+        EXPECT_EQ(w.contentsMargins(), QMargins());
+        SetTitleBarVisible(&w, true);
+        EXPECT_EQ(w.size(), outer);
+    }
+}
+
+TEST(TitleBar, QuickTogglesEndWhereTheLastOneWanted)
+{
+    FramedWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QRect client = w.clientOnScreen();
+    for (int i = 0; i < 5; ++i) {
+        SetTitleBarVisible(&w, false);
+        SetTitleBarVisible(&w, true);
+    }
+    SetTitleBarVisible(&w, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.clientOnScreen(), client);
+}
+
+TEST(TitleBar, ThinFrameRunsAlongTheEdgesOnly)
+{
+    QWidget w;
+    w.resize(20, 10);
+    QPalette palette = w.palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    w.setPalette(palette);
+    QImage image(w.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PaintThinFrame(&w, painter);
+    }
+    for (const QPoint p : {QPoint(0, 0), QPoint(19, 0), QPoint(0, 9), QPoint(19, 9), QPoint(10, 0),
+                           QPoint(0, 5), QPoint(19, 5), QPoint(10, 9)})
+        EXPECT_EQ(image.pixelColor(p), QColor(Qt::red)) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(1, 1), QPoint(18, 8), QPoint(10, 5)})
+        EXPECT_EQ(image.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
+}
+
+// --- Notification icon -----------------------------------------------------
+
+QIcon someIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::darkGreen);
+    return QIcon(pixmap);
+}
+
+TEST(TrayIcon, OnlyTheLeftPressReachesTheWindow)
+{
+    TTrayIcon tray(someIcon());
+    EXPECT_EQ(tray.Icon().toolTip(), "Kestrun");
+    QSignalSpy spy(&tray, &TTrayIcon::mouseMessage);
+    for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick,
+                        QSystemTrayIcon::Unknown})
+        emit tray.Icon().activated(reason);
+    EXPECT_EQ(spy.count(), 0);
+    emit tray.Icon().activated(QSystemTrayIcon::Trigger);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0x0201);
+}
+
+TEST(TrayIcon, AddedOnceAndRemoved)
+{
+    TTrayIcon tray(someIcon());
+    EXPECT_FALSE(tray.IsAdded());
+    tray.Add();
+    tray.Add();
+    EXPECT_TRUE(tray.IsAdded());
+    tray.Remove();
+    EXPECT_FALSE(tray.IsAdded());
+}
+
+// --- Outline ---------------------------------------------------------------
+
+TEST(OutlineOverlay, FollowsTheRectangleAsAOnePixelRingThatTakesNoInput)
+{
+    TOutlineOverlay outline;
+    EXPECT_TRUE(outline.windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(outline.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(outline.windowType(), Qt::ToolTip);
+    EXPECT_EQ(outline.focusPolicy(), Qt::NoFocus);
+
+    outline.Show(QRect(100, 50, 312, 174));
+    EXPECT_TRUE(outline.isVisible());
+    EXPECT_EQ(outline.geometry(), QRect(100, 50, 312, 174));
+    EXPECT_TRUE(outline.mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(outline.mask().contains(QPoint(311, 173)));
+    EXPECT_FALSE(outline.mask().contains(QPoint(1, 1)));
+    EXPECT_FALSE(outline.mask().contains(QPoint(150, 80)));
+
+    outline.Move(QRect(150, 70, 312, 174));
+    EXPECT_EQ(outline.geometry(), QRect(150, 70, 312, 174));
+    outline.Move(QRect(150, 70, 40, 30));
+    EXPECT_TRUE(outline.mask().contains(QPoint(39, 29)));
+    EXPECT_FALSE(outline.mask().contains(QPoint(38, 28)));
+
+    outline.Hide();
+    EXPECT_FALSE(outline.isVisible());
+}
+
+TEST(OutlineOverlay, DoesNotTakeTheFocus)
+{
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TOutlineOverlay outline;
+    outline.Show(QRect(10, 10, 50, 50));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+}
+
+// --- Screen ----------------------------------------------------------------
+
+TEST(ScreenMetrics, FullScreenAreaLeavesRoomForATitleBar)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(FullScreenWidth(), available.width());
+    EXPECT_EQ(FullScreenHeight(), available.height() - CaptionHeight());
+    EXPECT_GT(CaptionHeight(), 0);
+    QWidget unshown;
+    EXPECT_EQ(CaptionHeight(&unshown), QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    EXPECT_GE(FrameWidth(&unshown), 0);
+    EXPECT_EQ(OuterGeometry(&unshown), unshown.geometry()) << "no frame before the window manager's";
+}
+
+} // namespace
