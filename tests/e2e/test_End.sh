@@ -1,0 +1,37 @@
+# SIGTERM saves the settings and ends the program at once; closing the main window
+# saves them too.
+source "$KESTRUN_E2E_LIB"
+
+e2e_start_display
+e2e_prepare_app <<'INI'
+; kept across saves
+[Sound]
+Tone1=350
+[Events]
+Event0=23:59:59 0 1 0 Before midnight
+INI
+e2e_start_app
+e2e_wait_window '^Kestrun$' 15 >/dev/null || e2e_fail "no main window (log: $(e2e_app_log))"
+sleep 0.5
+e2e_signal_app TERM
+e2e_wait_exit 10 || e2e_fail "SIGTERM did not end the program"
+e2e_expect_eq "exit status after SIGTERM" "$E2E_APP_STATUS" 0
+e2e_expect_true "settings written" grep -q '^\[Coords\]' "$E2E_INI"
+e2e_expect_true "event kept" grep -qx 'Event0=23:59:59 0 1 0 Before midnight' "$E2E_INI"
+e2e_expect_true "tone kept" grep -qx 'Tone1=350' "$E2E_INI"
+e2e_expect_true "comment kept" grep -qx '; kept across saves' "$E2E_INI"
+
+# Closing the window (the window manager's close) saves and ends as well.
+sed -i 's/^Tone1=.*/Tone1=400/' "$E2E_INI"
+e2e_start_app
+id=$(e2e_wait_window '^Kestrun$' 15 | head -n 1) || e2e_fail "no main window the second time"
+e2e_poll 5 e2e_viewable "$id"
+sleep 0.5
+rm -f "$E2E_INI.before"
+cp "$E2E_INI" "$E2E_INI.before"
+e2e_key "$id" alt+F4
+e2e_wait_exit 10 || e2e_fail "closing the main window did not end the program"
+e2e_expect_eq "exit status after closing" "$E2E_APP_STATUS" 0
+e2e_expect_true "tone read and written back" grep -qx 'Tone1=400' "$E2E_INI"
+e2e_expect_true "main window position written" grep -q '^MainX=' "$E2E_INI"
+e2e_finish
