@@ -67,6 +67,9 @@ std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text)
     box->setWindowTitle(QStringLiteral("Timer message!"));
     box->setTextFormat(Qt::PlainText);
     box->setText(Text);
+    // A short message would make a box too narrow for its own caption.
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setMinimumWidth(QFontMetrics(box->font()).horizontalAdvance(box->windowTitle()) * 2);
     boundTextSize(*box, Text);
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
