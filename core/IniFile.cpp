@@ -1,0 +1,423 @@
+#include "core/IniFile.h"
+
+#include "core/Errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <map>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Our own code hands the parser UTF-8 and does every conversion itself. The parser is
+// compiled here from its header; nothing links its shared library.
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+Q_LOGGING_CATEGORY(lcSettings, "kestrun.settings", QtWarningMsg)
+
+namespace {
+
+using TIni = CSimpleIniA; // ASCII case-insensitive names
+
+bool IsContinuation(const unsigned char *P, qsizetype I, qsizetype N, unsigned char Lo = 0x80,
+                    unsigned char Hi = 0xBF)
+{
+    return I < N && P[I] >= Lo && P[I] <= Hi;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(const char *Data, qsizetype N)
+{
+    const auto *P = reinterpret_cast<const unsigned char *>(Data);
+    qsizetype I = 0;
+    while (I < N) {
+        const unsigned char C = P[I];
+        if (C < 0x80) {
+            ++I;
+        } else if (C >= 0xC2 && C <= 0xDF) {
+            if (!IsContinuation(P, I + 1, N))
+                return false;
+            I += 2;
+        } else if (C >= 0xE0 && C <= 0xEF) {
+            const unsigned char Lo = C == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char Hi = C == 0xED ? 0x9F : 0xBF;
+            if (!IsContinuation(P, I + 1, N, Lo, Hi) || !IsContinuation(P, I + 2, N))
+                return false;
+            I += 3;
+        } else if (C >= 0xF0 && C <= 0xF4) {
+            const unsigned char Lo = C == 0xF0 ? 0x90 : 0x80;
+            const unsigned char Hi = C == 0xF4 ? 0x8F : 0xBF;
+            if (!IsContinuation(P, I + 1, N, Lo, Hi) || !IsContinuation(P, I + 2, N) ||
+                !IsContinuation(P, I + 3, N))
+                return false;
+            I += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 0x80-0x9F of Windows-1252; the rest of the upper half is Latin-1. The five unassigned
+// bytes keep their own code points, as the platform's converter does.
+constexpr char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendCp1252AsUtf8(QByteArray &Out, const char *Data, qsizetype N)
+{
+    QString S;
+    S.reserve(N);
+    for (qsizetype I = 0; I < N; ++I) {
+        const auto C = static_cast<unsigned char>(Data[I]);
+        S.append(C >= 0x80 && C < 0xA0 ? QChar(Cp1252High[C - 0x80]) : QChar(C));
+    }
+    Out.append(S.toUtf8());
+}
+
+bool IsCommentChar(char C)
+{
+    return C == ';' || C == '#';
+}
+
+// Lines as the parser sees them: CR LF, LF or CR end a line.
+std::vector<std::string_view> SplitLines(const QByteArray &Text)
+{
+    std::vector<std::string_view> Lines;
+    const char *P = Text.constData();
+    const qsizetype N = Text.size();
+    qsizetype Start = 0;
+    for (qsizetype I = 0; I < N; ++I) {
+        if (P[I] != '\r' && P[I] != '\n')
+            continue;
+        Lines.emplace_back(P + Start, size_t(I - Start));
+        if (P[I] == '\r' && I + 1 < N && P[I + 1] == '\n')
+            ++I;
+        Start = I + 1;
+    }
+    if (Start < N)
+        Lines.emplace_back(P + Start, size_t(N - Start));
+    return Lines;
+}
+
+// The parser attaches a comment to the entry after it, so comment lines after the last
+// entry would be lost on a save. They are kept here and written at the end again.
+std::string TrailingComments(const QByteArray &Text)
+{
+    const std::vector<std::string_view> Lines = SplitLines(Text);
+    qsizetype Last = -1;
+    for (qsizetype I = 0; I < qsizetype(Lines.size()); ++I) {
+        const std::string_view L = Lines[size_t(I)];
+        const size_t First = L.find_first_not_of(" \t");
+        if (First != std::string_view::npos && !IsCommentChar(L[First]))
+            Last = I;
+    }
+    size_t From = size_t(Last + 1);
+    if (Last < 0) {
+        // Only comments: the parser keeps the leading block as the file's own comment.
+        while (From < Lines.size() && !Lines[From].empty() && IsCommentChar(Lines[From][0]))
+            ++From;
+    }
+    std::string Out;
+    for (size_t I = From; I < Lines.size(); ++I) {
+        const std::string_view L = Lines[I];
+        const size_t First = L.find_first_not_of(" \t");
+        if (First == std::string_view::npos)
+            continue;
+        Out.append(L);
+        Out.push_back('\n');
+    }
+    return Out;
+}
+
+std::string AsciiLower(std::string S)
+{
+    for (char &C : S)
+        if (C >= 'A' && C <= 'Z')
+            C = char(C - 'A' + 'a');
+    return S;
+}
+
+QString OneLine(const QString &Value)
+{
+    QString S = Value;
+    for (QChar &C : S)
+        if (C == QLatin1Char('\r') || C == QLatin1Char('\n') || C == QChar(0))
+            C = QLatin1Char(' ');
+    return S;
+}
+
+void Check(SI_Error Rc)
+{
+    if (Rc == SI_NOMEM)
+        throw std::bad_alloc();
+}
+
+} // namespace
+
+QString LeftCharacters(const QString &Text, qsizetype Count)
+{
+    if (Text.size() <= Count)
+        return Text;
+    if (Count > 0 && Text[Count - 1].isHighSurrogate())
+        --Count;
+    return Text.left(Count);
+}
+
+struct TIniFile::TImpl
+{
+    TIni Ini{true, true, false}; // UTF-8, duplicate keys kept as they stand, no multi-line values
+    QString Path;
+    bool ReadFailed = false;
+    std::string Trailer;
+    // The comment above an erased section, for the section written anew.
+    std::map<std::string, std::string> ErasedComments;
+
+    // The first value stored under Key, or null.
+    const char *Find(const QByteArray &Section, const QByteArray &Key) const
+    {
+        const TIni::TKeyVal *Keys = Ini.GetSection(Section.constData());
+        if (!Keys)
+            return nullptr;
+        const TIni::Entry Probe(Key.constData());
+        auto It = Keys->lower_bound(Probe);
+        if (It == Keys->end() || Keys->key_comp()(Probe, It->first))
+            return nullptr;
+        return It->second;
+    }
+};
+
+TIniFile::TIniFile(const QString &FileName) : d(std::make_unique<TImpl>())
+{
+    d->Path = QFileInfo(FileName).absoluteFilePath();
+    d->Ini.SetSpaces(false);
+    d->Ini.SetQuotes(false);
+    d->Ini.SetAllowKeyOnly(false);
+
+    QFile F(d->Path);
+    if (!F.exists())
+        return;
+    QByteArray Raw;
+    if (F.open(QIODevice::ReadOnly))
+        Raw = F.readAll();
+    if (!F.isOpen() || F.error() != QFileDevice::NoError) {
+        // Saving over a file we could not read would lose what it holds.
+        qCWarning(lcSettings) << "cannot read" << d->Path << F.errorString();
+        d->ReadFailed = true;
+        return;
+    }
+    const QByteArray Text = NormalizeText(Raw);
+    Check(d->Ini.LoadData(Text.constData(), size_t(Text.size())));
+    d->Trailer = TrailingComments(Text);
+}
+
+TIniFile::~TIniFile() = default;
+
+QString TIniFile::FileName() const
+{
+    return d->Path;
+}
+
+QString TIniFile::ReadString(const QString &Section, const QString &Ident, const QString &Default) const
+{
+    const char *V = d->Find(Section.toUtf8(), Ident.toUtf8());
+    if (!V)
+        return Default;
+    return LeftCharacters(QString::fromUtf8(V), MaxValueLength);
+}
+
+int32_t TIniFile::ReadInteger(const QString &Section, const QString &Ident, int32_t Default) const
+{
+    const char *V = d->Find(Section.toUtf8(), Ident.toUtf8());
+    int32_t Value = 0;
+    if (!V || !ParseInteger(QString::fromUtf8(V), Value))
+        return Default;
+    return Value;
+}
+
+bool TIniFile::ReadBool(const QString &Section, const QString &Ident, bool Default) const
+{
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+QList<QPair<QString, QString>> TIniFile::ReadSectionValues(const QString &Section) const
+{
+    QList<QPair<QString, QString>> Pairs;
+    const TIni::TKeyVal *Keys = d->Ini.GetSection(Section.toUtf8().constData());
+    if (!Keys)
+        return Pairs;
+    // The map is ordered by name with equal names in file order: take each name's first.
+    std::vector<const TIni::TKeyVal::value_type *> First;
+    for (auto It = Keys->begin(); It != Keys->end(); ++It) {
+        if (First.empty() || Keys->key_comp()(First.back()->first, It->first))
+            First.push_back(&*It);
+    }
+    std::sort(First.begin(), First.end(),
+              [](const auto *A, const auto *B) { return A->first.nOrder < B->first.nOrder; });
+    Pairs.reserve(qsizetype(First.size()));
+    for (const auto *P : First) {
+        if (*P->second)
+            Pairs.append({QString::fromUtf8(P->first.pItem),
+                          LeftCharacters(QString::fromUtf8(P->second), MaxValueLength)});
+    }
+    return Pairs;
+}
+
+bool TIniFile::SectionExists(const QString &Section) const
+{
+    return d->Ini.GetSection(Section.toUtf8().constData()) != nullptr;
+}
+
+void TIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
+{
+    const QByteArray S = OneLine(Section).toUtf8();
+    const QByteArray K = OneLine(Ident).toUtf8();
+    const QByteArray V = OneLine(Value).toUtf8();
+    if (!d->Ini.GetSection(S.constData())) {
+        auto It = d->ErasedComments.find(AsciiLower(S.toStdString()));
+        if (It != d->ErasedComments.end()) {
+            Check(d->Ini.SetValue(S.constData(), nullptr, nullptr, It->second.c_str()));
+            d->ErasedComments.erase(It);
+        }
+    }
+    // Replacing keeps the key's place and the comment above it.
+    Check(d->Ini.SetValue(S.constData(), K.constData(), V.constData(), nullptr, true));
+}
+
+void TIniFile::WriteInteger(const QString &Section, const QString &Ident, int32_t Value)
+{
+    WriteString(Section, Ident, QString::number(Value));
+}
+
+void TIniFile::WriteBool(const QString &Section, const QString &Ident, bool Value)
+{
+    WriteString(Section, Ident, Value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TIniFile::EraseSection(const QString &Section)
+{
+    const QByteArray S = Section.toUtf8();
+    TIni::TNamesDepend Sections;
+    d->Ini.GetAllSections(Sections);
+    const TIni::Entry Probe(S.constData());
+    for (const TIni::Entry &E : Sections) {
+        if (!TIni::Entry::KeyOrder()(Probe, E) && !TIni::Entry::KeyOrder()(E, Probe) && E.pComment)
+            d->ErasedComments[AsciiLower(S.toStdString())] = E.pComment;
+    }
+    d->Ini.Delete(S.constData(), nullptr);
+}
+
+QByteArray TIniFile::Text() const
+{
+    std::string Saved;
+    TIni::StringWriter Writer(Saved);
+    Check(d->Ini.Save(Writer, false));
+    // The parser's layout puts two blank lines between sections; one is enough.
+    std::string Out;
+    Out.reserve(Saved.size());
+    int Newlines = 0;
+    for (char C : Saved) {
+        Newlines = C == '\n' ? Newlines + 1 : 0;
+        if (Newlines <= 2)
+            Out.push_back(C);
+    }
+    if (!d->Trailer.empty()) {
+        if (!Out.empty())
+            Out.push_back('\n');
+        Out += d->Trailer;
+    }
+    return QByteArray(Out.data(), qsizetype(Out.size()));
+}
+
+void TIniFile::UpdateFile()
+{
+    const QByteArray Data = Text();
+    QSaveFile F(d->Path);
+    const bool Ok =
+        !d->ReadFailed && F.open(QIODevice::WriteOnly) && F.write(Data) == Data.size() && F.commit();
+    if (!Ok) {
+        qCWarning(lcSettings) << "cannot write" << d->Path
+                              << (d->ReadFailed ? QStringLiteral("(the old file could not be read)")
+                                                : F.errorString());
+        throw EWriteError(d->Path);
+    }
+    qCInfo(lcSettings) << "wrote" << d->Path << Data.size() << "bytes";
+}
+
+bool TIniFile::ParseInteger(QStringView Text, int32_t &Value)
+{
+    qsizetype I = 0;
+    const qsizetype N = Text.size();
+    while (I < N && Text[I] == QLatin1Char(' '))
+        ++I;
+    bool Negative = false;
+    if (I < N && (Text[I] == QLatin1Char('+') || Text[I] == QLatin1Char('-'))) {
+        Negative = Text[I] == QLatin1Char('-');
+        ++I;
+    }
+    bool Hex = false;
+    if (I < N && Text[I] == QLatin1Char('$')) {
+        Hex = true;
+        ++I;
+    } else if (I + 1 < N && Text[I] == QLatin1Char('0') &&
+               (Text[I + 1] == QLatin1Char('x') || Text[I + 1] == QLatin1Char('X'))) {
+        Hex = true;
+        I += 2;
+    }
+    if (I == N)
+        return false;
+    const uint64_t Limit = Hex ? 0xFFFFFFFFu : (Negative ? 0x80000000u : 0x7FFFFFFFu);
+    uint64_t V = 0;
+    for (; I < N; ++I) {
+        const char16_t C = Text[I].unicode();
+        int Digit;
+        if (C >= u'0' && C <= u'9')
+            Digit = C - u'0';
+        else if (Hex && C >= u'a' && C <= u'f')
+            Digit = C - u'a' + 10;
+        else if (Hex && C >= u'A' && C <= u'F')
+            Digit = C - u'A' + 10;
+        else
+            return false;
+        V = V * (Hex ? 16 : 10) + uint64_t(Digit);
+        if (V > Limit)
+            return false;
+    }
+    // Hexadecimal covers all 32 bits ($FFFFFFFF is -1); the sign applies afterwards.
+    uint32_t U = static_cast<uint32_t>(V);
+    if (Negative)
+        U = 0u - U;
+    Value = static_cast<int32_t>(U);
+    return true;
+}
+
+QByteArray TIniFile::NormalizeText(const QByteArray &Raw)
+{
+    QByteArray Text = Raw;
+    if (Text.startsWith("\xEF\xBB\xBF"))
+        Text.remove(0, 3);
+    Text.replace('\0', ' ');
+    if (IsValidUtf8(Text.constData(), Text.size()))
+        return Text;
+    QByteArray Out;
+    Out.reserve(Text.size() + Text.size() / 8);
+    qsizetype Start = 0;
+    while (Start < Text.size()) {
+        qsizetype End = Text.indexOf('\n', Start);
+        End = End < 0 ? Text.size() : End + 1;
+        const char *Line = Text.constData() + Start;
+        const qsizetype Length = End - Start;
+        if (IsValidUtf8(Line, Length))
+            Out.append(Line, Length);
+        else
+            AppendCp1252AsUtf8(Out, Line, Length);
+        Start = End;
+    }
+    return Out;
+}

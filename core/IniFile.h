@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QLoggingCategory>
+#include <QPair>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)
+
+// The first Count characters of Text, never ending in half a surrogate pair.
+QString LeftCharacters(const QString &Text, qsizetype Count);
+
+// The settings file's text: sections of name=value keys, section and key names matched
+// without regard to (ASCII) case.
+//
+// The whole file is read when the object is made. Writes change only the text held in
+// memory; UpdateFile writes it out in one piece, so a save either replaces the whole file
+// or leaves the old one as it was. Keys and sections the program does not know, and
+// comments, stay where they stood. A missing file reads as an empty one.
+class TIniFile
+{
+public:
+    // Strings are read up to this many characters.
+    static constexpr int MaxValueLength = 1023;
+
+    explicit TIniFile(const QString &FileName);
+    ~TIniFile();
+    TIniFile(const TIniFile &) = delete;
+    TIniFile &operator=(const TIniFile &) = delete;
+
+    // The file's full path.
+    QString FileName() const;
+
+    // The first key of that name wins, as in every INI reader. An empty value is read as
+    // it stands (an empty string, or the default for an integer).
+    QString ReadString(const QString &Section, const QString &Ident, const QString &Default) const;
+    int32_t ReadInteger(const QString &Section, const QString &Ident, int32_t Default) const;
+    bool ReadBool(const QString &Section, const QString &Ident, bool Default) const;
+    // The section's keys in file order, each once, with its value; keys whose value is
+    // empty are left out.
+    QList<QPair<QString, QString>> ReadSectionValues(const QString &Section) const;
+    bool SectionExists(const QString &Section) const;
+
+    // CR, LF and NUL in a value become blanks: a value stays on its own line.
+    void WriteString(const QString &Section, const QString &Ident, const QString &Value);
+    void WriteInteger(const QString &Section, const QString &Ident, int32_t Value);
+    void WriteBool(const QString &Section, const QString &Ident, bool Value);
+    void EraseSection(const QString &Section);
+
+    // Writes the whole text to a temporary file beside the file and renames it over the
+    // file. Raises EWriteError with the full path; the old file is then untouched.
+    void UpdateFile();
+
+    // The text UpdateFile writes (UTF-8, LF line ends).
+    QByteArray Text() const;
+
+    // Decimal with an optional sign after leading blanks, or hexadecimal after "0x", "0X"
+    // or "$" (up to 32 bits). False for anything else, or a decimal outside 32 bits.
+    static bool ParseInteger(QStringView Text, int32_t &Value);
+    // File bytes as UTF-8: a line that is not valid UTF-8 is taken as Windows-1252; a
+    // leading byte-order mark is dropped and NUL bytes become blanks.
+    static QByteArray NormalizeText(const QByteArray &Raw);
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> d;
+};

@@ -1,0 +1,283 @@
+#include "core/Settings.h"
+
+#include "core/Errors.h"
+#include "core/IniFile.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const QString SoundSection = QStringLiteral("Sound");
+const QString AppearanceSection = QStringLiteral("Appearance");
+const QString CoordsSection = QStringLiteral("Coords");
+const QString EventsSection = QStringLiteral("Events");
+const QString EventKey = QStringLiteral("Event");
+
+constexpr qsizetype MessageLength = 255;
+// Every dialog is clamped by the same size.
+constexpr int32_t DialogWidth = 420;
+constexpr int32_t DialogHeight = 350;
+
+// The defaults' 32-bit arithmetic wraps instead of overflowing on extreme stored values.
+int32_t Minus(int32_t A, int32_t B)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(A) - static_cast<uint32_t>(B));
+}
+
+// Position is counted from 1; a position beyond the end means not set.
+bool IsOne(const QString &Line, qsizetype Position)
+{
+    return Line.size() >= Position && Line[Position - 1] == QLatin1Char('1');
+}
+
+struct TFontKeys
+{
+    QString Name, Size, Style, Color;
+};
+
+const TFontKeys MainFontKeys{QStringLiteral("MainFontName"), QStringLiteral("MainFontSize"),
+                             QStringLiteral("MainFontStyle"), QStringLiteral("MainWindowFontColor")};
+const TFontKeys ListFontKeys{QStringLiteral("ListFontName"), QStringLiteral("ListFontSize"),
+                             QStringLiteral("ListFontStyle"), QStringLiteral("ListFontColor")};
+
+TFontSpec ReadFont(const TIniFile &Ini, const TFontKeys &Keys)
+{
+    const TFontSpec Default;
+    TFontSpec Font;
+    Font.Name = Ini.ReadString(AppearanceSection, Keys.Name, Default.Name);
+    Font.Size = Ini.ReadInteger(AppearanceSection, Keys.Size, Default.Size);
+    Font.Style =
+        IntToFontStyle(Ini.ReadInteger(AppearanceSection, Keys.Style, FontStyleToInt(Default.Style)));
+    Font.Color = static_cast<TColor>(Ini.ReadInteger(AppearanceSection, Keys.Color, int32_t(Default.Color)));
+    return Font;
+}
+
+void WriteFont(TIniFile &Ini, const TFontKeys &Keys, const TFontSpec &Font)
+{
+    Ini.WriteString(AppearanceSection, Keys.Name, Font.Name);
+    Ini.WriteInteger(AppearanceSection, Keys.Size, Font.Size);
+    Ini.WriteInteger(AppearanceSection, Keys.Style, FontStyleToInt(Font.Style));
+    Ini.WriteInteger(AppearanceSection, Keys.Color, static_cast<int32_t>(Font.Color));
+}
+
+// The digits of "Event<n>" as the writer names the keys (no sign, blanks or leading
+// zeros), or an empty view for any other key.
+QStringView EventNumber(const QString &Key)
+{
+    if (Key.size() <= EventKey.size() || !Key.startsWith(EventKey, Qt::CaseInsensitive))
+        return {};
+    const QStringView Digits = QStringView(Key).mid(EventKey.size());
+    if (Digits.size() > 1 && Digits[0] == QLatin1Char('0'))
+        return {};
+    for (QChar C : Digits)
+        if (C < QLatin1Char('0') || C > QLatin1Char('9'))
+            return {};
+    return Digits;
+}
+
+void ClampDialog(int32_t &X, int32_t &Y, int32_t W, int32_t H)
+{
+    if (X > W)
+        X = Minus(W, DialogWidth);
+    if (Y > H)
+        Y = Minus(H, DialogHeight);
+}
+
+} // namespace
+
+TFontStyles IntToFontStyle(int32_t Value)
+{
+    return static_cast<TFontStyles>(Value & (fsBold | fsItalic | fsUnderline | fsStrikeOut));
+}
+
+int32_t FontStyleToInt(TFontStyles Style)
+{
+    return Style & (fsBold | fsItalic | fsUnderline | fsStrikeOut);
+}
+
+QString FormatEventLine(const TAlarm &Alarm)
+{
+    QString Line = Alarm.GetTimeText();
+    Line += (Alarm.Flags & TAlarm::Silent) ? QLatin1String(" 1") : QLatin1String(" 0");
+    Line += (Alarm.Flags & TAlarm::TillClosed) ? QLatin1String(" 1") : QLatin1String(" 0");
+    if (Alarm.Flags & TAlarm::Periodic)
+        Line += QLatin1String(" 1 ") + Alarm.GetPeriodText();
+    else
+        Line += QLatin1String(" 0");
+    Line += QLatin1Char(' ') + Alarm.Message;
+    return Line;
+}
+
+void ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm)
+{
+    Alarm.Flags = 0;
+    Alarm.Time = 0;
+    Alarm.Period = 0;
+    Alarm.Message.clear();
+    Alarm.SetTimeText(Line.left(8)); // an unreadable time leaves 00:00:00
+    Alarm.Next = Alarm.Time;
+    if (IsOne(Line, 10))
+        Alarm.Flags |= TAlarm::Silent;
+    if (IsOne(Line, 12))
+        Alarm.Flags |= TAlarm::TillClosed;
+    // Passed already today: it waits for tomorrow's re-arming instead of firing at start-up.
+    if (Now >= Alarm.Time)
+        Alarm.Flags |= TAlarm::DoneToday;
+    Alarm.Flags |= TAlarm::Persistent;
+    if (IsOne(Line, 14)) {
+        Alarm.Flags |= TAlarm::Periodic;
+        Alarm.SetPeriodText(Line.mid(15, 8));
+        if (Line.size() >= 25)
+            Alarm.Message = LeftCharacters(Line.mid(24), MessageLength);
+    } else if (Line.size() >= 16) {
+        Alarm.Message = LeftCharacters(Line.mid(15), MessageLength);
+    }
+    // Blanks at the end of a message do not come back: the file's reader trims every
+    // value, as INI readers do. Blanks inside and in front of the message are kept.
+}
+
+void LoadSettings(TSettingsTarget &Target, const QString &Path)
+{
+    const int32_t W = Target.ScreenWidth();
+    const int32_t H = Target.ScreenHeight();
+    const TIniFile Ini(Path);
+
+    Target.SetTone1(static_cast<uint16_t>(Ini.ReadInteger(SoundSection, QStringLiteral("Tone1"), 300)));
+    Target.SetTone2(static_cast<uint16_t>(Ini.ReadInteger(SoundSection, QStringLiteral("Tone2"), 600)));
+    Target.SetDuration(Ini.ReadInteger(SoundSection, QStringLiteral("Duration"), 5));
+
+    Target.SetTitleVisible(Ini.ReadBool(AppearanceSection, QStringLiteral("TitleVisible"), true));
+    Target.SetMenuVisible(Target.GetTitleVisible());
+    Target.SetStartMinimized(Ini.ReadBool(AppearanceSection, QStringLiteral("StartMinimized"), false));
+
+    Target.SetMainWindowColor(static_cast<TColor>(
+        Ini.ReadInteger(AppearanceSection, QStringLiteral("MainWindowColor"), int32_t(clBtnFace))));
+    Target.SetMainFont(ReadFont(Ini, MainFontKeys));
+    Target.SetListColor(static_cast<TColor>(
+        Ini.ReadInteger(AppearanceSection, QStringLiteral("ListColor"), int32_t(clBtnFace))));
+    Target.SetListFont(ReadFont(Ini, ListFontKeys));
+
+    // The outer size counts only now, with the title and menu bars as the file wants them.
+    const int32_t Left =
+        Ini.ReadInteger(CoordsSection, QStringLiteral("MainX"), Minus(W, Target.GetMainWidth()));
+    Target.SetMainLeft(Left);
+    const int32_t Top =
+        Ini.ReadInteger(CoordsSection, QStringLiteral("MainY"), Minus(H, Target.GetMainHeight()));
+    Target.SetMainTop(Top);
+
+    TDialogCoords C;
+    C.EditX = Ini.ReadInteger(CoordsSection, QStringLiteral("EditX"), Minus(Left, 342));
+    C.EditY = Ini.ReadInteger(CoordsSection, QStringLiteral("EditY"), Minus(H, 220));
+    C.OptX = Ini.ReadInteger(CoordsSection, QStringLiteral("OptX"), Minus(Left, 303));
+    C.OptY = Ini.ReadInteger(CoordsSection, QStringLiteral("OptY"), Minus(H, 219));
+    C.SoundX = Ini.ReadInteger(CoordsSection, QStringLiteral("SoundX"), Minus(Left, 416));
+    C.SoundY = Ini.ReadInteger(CoordsSection, QStringLiteral("SoundY"), Minus(H, 238));
+    C.AboutX = Ini.ReadInteger(CoordsSection, QStringLiteral("AboutX"), Left);
+    C.AboutY = Ini.ReadInteger(CoordsSection, QStringLiteral("AboutY"), Minus(Top, 214));
+
+    // Only a position beyond the far edge is pulled back; partly off-screen or negative stays.
+    if (Target.GetMainLeft() > W)
+        Target.SetMainLeft(Minus(W, Target.GetMainWidth()));
+    if (Target.GetMainTop() > H)
+        Target.SetMainTop(Minus(H, Target.GetMainHeight()));
+    ClampDialog(C.EditX, C.EditY, W, H);
+    ClampDialog(C.OptX, C.OptY, W, H);
+    ClampDialog(C.SoundX, C.SoundY, W, H);
+    ClampDialog(C.AboutX, C.AboutY, W, H);
+    Target.SetStoredCoords(C);
+
+    // Every Event<n> key is read, in the order of n; a missing number is skipped, so a
+    // hand-edited file with gaps or more than 100 events loses none of them.
+    const QList<QPair<QString, QString>> Pairs = Ini.ReadSectionValues(EventsSection);
+    struct TNumbered
+    {
+        QStringView Digits;
+        const QString *Line;
+    };
+    std::vector<TNumbered> Lines;
+    Lines.reserve(size_t(Pairs.size()));
+    for (const auto &P : Pairs) {
+        const QStringView Digits = EventNumber(P.first);
+        if (!Digits.isEmpty())
+            Lines.push_back({Digits, &P.second});
+    }
+    // Without leading zeros, a shorter number is the smaller one.
+    std::stable_sort(Lines.begin(), Lines.end(), [](const TNumbered &A, const TNumbered &B) {
+        return A.Digits.size() != B.Digits.size() ? A.Digits.size() < B.Digits.size() : A.Digits < B.Digits;
+    });
+
+    auto *List = new TAlarmList(CompareAlarmTimes);
+    Target.SetItemList(List);
+    int Dropped = 0;
+    for (const TNumbered &N : Lines) {
+        TAlarm *Alarm = Target.NewAlarm();
+        try {
+            ParseEventLine(*N.Line, Target.CurrentTimeOfDay(), *Alarm);
+        } catch (...) {
+            Target.DropAlarm(Alarm);
+            qCInfo(lcSettings) << "load stopped at Event" << N.Digits << "of" << Path;
+            throw;
+        }
+        // The list holds one event per time of day: the first line keeps it, a later line
+        // with the same time is dropped (never handed to the list, whose scroll range
+        // would count it).
+        int32_t Position = 0;
+        if (List->FindPosition(Alarm, Position)) {
+            Target.DropAlarm(Alarm);
+            ++Dropped;
+            continue;
+        }
+        Target.AddItem(Alarm);
+    }
+    qCInfo(lcSettings) << "loaded" << Path << Target.ItemCount() << "events," << Dropped
+                       << "dropped for a time already taken";
+}
+
+void SaveSettings(TSettingsTarget &Target, const QString &Path)
+{
+    TIniFile Ini(Path);
+
+    Ini.WriteInteger(SoundSection, QStringLiteral("Tone1"), Target.GetTone1());
+    Ini.WriteInteger(SoundSection, QStringLiteral("Tone2"), Target.GetTone2());
+    Ini.WriteInteger(SoundSection, QStringLiteral("Duration"), Target.GetDuration());
+
+    // MenuVisible is not stored: it follows TitleVisible at the next start.
+    Ini.WriteBool(AppearanceSection, QStringLiteral("TitleVisible"), Target.GetTitleVisible());
+    Ini.WriteBool(AppearanceSection, QStringLiteral("StartMinimized"), Target.GetStartMinimized());
+    Ini.WriteInteger(AppearanceSection, QStringLiteral("MainWindowColor"),
+                     static_cast<int32_t>(Target.GetMainWindowColor()));
+    WriteFont(Ini, MainFontKeys, Target.GetMainFont());
+    Ini.WriteInteger(AppearanceSection, QStringLiteral("ListColor"),
+                     static_cast<int32_t>(Target.GetListColor()));
+    WriteFont(Ini, ListFontKeys, Target.GetListFont());
+
+    // Where the windows are now: a dialog moved during the run is saved where it was left.
+    Ini.WriteInteger(CoordsSection, QStringLiteral("MainX"), Target.GetMainLeft());
+    Ini.WriteInteger(CoordsSection, QStringLiteral("MainY"), Target.GetMainTop());
+    const TDialogCoords P = Target.GetDialogPositions();
+    Ini.WriteInteger(CoordsSection, QStringLiteral("EditX"), P.EditX);
+    Ini.WriteInteger(CoordsSection, QStringLiteral("EditY"), P.EditY);
+    Ini.WriteInteger(CoordsSection, QStringLiteral("OptX"), P.OptX);
+    Ini.WriteInteger(CoordsSection, QStringLiteral("OptY"), P.OptY);
+    Ini.WriteInteger(CoordsSection, QStringLiteral("SoundX"), P.SoundX);
+    Ini.WriteInteger(CoordsSection, QStringLiteral("SoundY"), P.SoundY);
+    Ini.WriteInteger(CoordsSection, QStringLiteral("AboutX"), P.AboutX);
+    Ini.WriteInteger(CoordsSection, QStringLiteral("AboutY"), P.AboutY);
+
+    // Persistent events only, numbered in list order. Past Event99 the numbers simply go
+    // on: the loader reads every Event<n>, so no event is left out.
+    Ini.EraseSection(EventsSection);
+    int K = 0;
+    const int32_t Count = Target.ItemCount();
+    for (int32_t I = 0; I < Count; ++I) {
+        const TAlarm *Alarm = Target.GetItem(I);
+        if (!(Alarm->Flags & TAlarm::Persistent))
+            continue;
+        Ini.WriteString(EventsSection, EventKey + QString::number(K), FormatEventLine(*Alarm));
+        ++K;
+    }
+
+    // The whole file at once: a failure leaves the old file and the events untouched.
+    Ini.UpdateFile();
+}

@@ -1,0 +1,84 @@
+// Arbitrary bytes as the settings file: the load must neither crash nor hang, the list
+// must stay sorted with one event per time, and a save and a load must give it back.
+#include "core/Errors.h"
+#include "core/Settings.h"
+#include "tests/support/FakeSettingsTarget.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+QString TempPath(const char *Name)
+{
+    return QDir::tempPath() +
+           QStringLiteral("/fuzz_Settings_%1_%2.ini").arg(QCoreApplication::applicationPid()).arg(Name);
+}
+
+QString TrimmedEnd(QString S)
+{
+    while (!S.isEmpty() && S.back().isSpace())
+        S.chop(1);
+    return S;
+}
+
+void Require(bool Condition)
+{
+    if (!Condition)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
+{
+    static const QString In = TempPath("in");
+    static const QString Out = TempPath("out");
+    // Removes the two files when the fuzzer exits.
+    static const struct TCleanup
+    {
+        ~TCleanup()
+        {
+            QFile::remove(In);
+            QFile::remove(Out);
+        }
+    } Cleanup;
+    {
+        QFile F(In);
+        if (!F.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        F.write(reinterpret_cast<const char *>(Data), qint64(Size));
+    }
+    TFakeSettingsTarget T;
+    T.Now = Size ? Data[0] / 256.0 : 0;
+    try {
+        LoadSettings(T, In);
+    } catch (const EConvertError &) {
+        // A bad period ends the load; what was read so far stays.
+    }
+    Require(T.Pool.LiveCount() == size_t(T.ItemCount()));
+    for (int32_t K = 0; K < T.ItemCount(); ++K) {
+        const TAlarm *A = T.GetItem(K);
+        Require((A->Flags & TAlarm::Persistent) && A->Time >= 0 && A->Time < 1 && A->Message.size() <= 255);
+        Require(K == 0 || T.GetItem(K - 1)->Time < A->Time);
+    }
+
+    SaveSettings(T, Out);
+    TFakeSettingsTarget Back;
+    Back.Now = T.Now;
+    LoadSettings(Back, Out);
+    Require(Back.ItemCount() == T.ItemCount());
+    for (int32_t K = 0; K < T.ItemCount(); ++K) {
+        const TAlarm *A = T.GetItem(K), *B = Back.GetItem(K);
+        Require(A->Time == B->Time && A->Flags == B->Flags && A->Period == B->Period &&
+                TrimmedEnd(A->Message) == TrimmedEnd(B->Message));
+    }
+    Require(Back.Tone1 == T.Tone1 && Back.Tone2 == T.Tone2 && Back.Duration == T.Duration &&
+            Back.TitleVisible == T.TitleVisible && Back.MainColor == T.MainColor &&
+            Back.ListColor == T.ListColor && Back.Left == T.Left && Back.Top == T.Top &&
+            Back.Stored == T.Stored);
+    return 0;
+}

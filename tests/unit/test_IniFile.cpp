@@ -1,0 +1,240 @@
+#include "core/Errors.h"
+#include "core/IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::Pair;
+
+namespace {
+
+class IniFileTest : public testing::Test
+{
+protected:
+    QTemporaryDir Dir;
+    QString Path = Dir.filePath(QStringLiteral("Kestrun.ini"));
+
+    void Put(const QByteArray &Bytes)
+    {
+        QFile F(Path);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+    }
+    QByteArray Get()
+    {
+        QFile F(Path);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    }
+};
+
+struct TIntCase
+{
+    const char *Text;
+    bool Ok;
+    int32_t Value;
+};
+
+} // namespace
+
+TEST(IniFileParse, IntegersAsTheFileWritesAndReadsThem)
+{
+    const TIntCase Cases[] = {
+        {"0", true, 0},
+        {"42", true, 42},
+        {"   42", true, 42},
+        {"+7", true, 7},
+        {"-5", true, -5},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"-2147483633", true, int32_t(0x8000000Fu)},
+        {"0xFF", true, 255},
+        {"0XfF", true, 255},
+        {"$FF", true, 255},
+        {"$00ff", true, 255},
+        {"-$10", true, -16},
+        {"0xFFFFFFFF", true, -1},
+        {"0x8000000F", true, int32_t(0x8000000Fu)},
+        {"0x0000000000FF", true, 255},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"abc", false, 0},
+        {"12abc", false, 0},
+        {"1 2", false, 0},
+        {"12 ", false, 0},
+        {"- 5", false, 0},
+        {"--5", false, 0},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"0x", false, 0},
+        {"$", false, 0},
+        {"0x100000000", false, 0},
+        {"$FFFFFFFFF", false, 0},
+        {"0x-5", false, 0},
+        {"FF", false, 0},
+        {"1e3", false, 0},
+        {"x10", false, 0},
+    };
+    for (const TIntCase &C : Cases) {
+        int32_t V = 12345;
+        EXPECT_EQ(TIniFile::ParseInteger(QString::fromLatin1(C.Text), V), C.Ok) << C.Text;
+        if (C.Ok) {
+            EXPECT_EQ(V, C.Value) << C.Text;
+        }
+    }
+    int32_t V = 0;
+    EXPECT_FALSE(TIniFile::ParseInteger(QStringLiteral("\u0663"), V)) << "only ASCII digits";
+}
+
+TEST(IniFileParse, NormalizeKeepsUtf8AndReadsOtherLinesAsWindows1252)
+{
+    // One line each: UTF-8, Windows-1252, UTF-8 again, CR LF kept as it stands.
+    const QByteArray Raw = "a=Caf\xC3\xA9\r\nb=Caf\xE9 \x80 \x93q\x94\r\nc=\xE2\x82\xAC\n";
+    EXPECT_EQ(
+        QString::fromUtf8(TIniFile::NormalizeText(Raw)),
+        QString::fromUtf8(
+            "a=Caf\xC3\xA9\r\nb=Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D\r\nc=\xE2\x82\xAC\n"));
+    // Overlong forms, surrogates and truncated sequences are not UTF-8.
+    EXPECT_EQ(TIniFile::NormalizeText("\xC0\xAF"), "\xC3\x80\xC2\xAF");
+    EXPECT_EQ(TIniFile::NormalizeText("\xED\xA0\x80"), "\xC3\xAD\xC2\xA0\xE2\x82\xAC");
+    EXPECT_EQ(TIniFile::NormalizeText("x\xE2\x82"), "x\xC3\xA2\xE2\x80\x9A");
+    // Byte-order mark dropped; NUL bytes become blanks so the rest of the file is read.
+    EXPECT_EQ(TIniFile::NormalizeText(QByteArray("\xEF\xBB\xBFk=a\0b\n", 9)), "k=a b\n");
+}
+
+TEST_F(IniFileTest, MissingFileReadsDefaults)
+{
+    TIniFile Ini(Path);
+    EXPECT_EQ(Ini.FileName(), Path);
+    EXPECT_EQ(Ini.ReadString("S", "K", "dflt"), "dflt");
+    EXPECT_EQ(Ini.ReadInteger("S", "K", 7), 7);
+    EXPECT_TRUE(Ini.ReadBool("S", "K", true));
+    EXPECT_TRUE(Ini.ReadSectionValues("S").isEmpty());
+    EXPECT_FALSE(QFile::exists(Path)) << "reading creates nothing";
+}
+
+TEST_F(IniFileTest, ReadsNamesWithoutRegardToCaseFirstKeyWinning)
+{
+    Put("[Sound]\n"
+        "TONE1 = 0x10\n"
+        "tone1=99\n"
+        "Flag=2\n"
+        "Off=0\n"
+        "Junk=twelve\n"
+        "Empty=\n"
+        "[sound]\n"
+        "Late=1\n");
+    TIniFile Ini(Path);
+    EXPECT_EQ(Ini.ReadInteger("Sound", "Tone1", 0), 16);
+    EXPECT_EQ(Ini.ReadInteger("SOUND", "tOnE1", 0), 16);
+    EXPECT_EQ(Ini.ReadInteger("Sound", "Late", 0), 1) << "a repeated section adds to the first";
+    EXPECT_TRUE(Ini.ReadBool("Sound", "Flag", false));
+    EXPECT_FALSE(Ini.ReadBool("Sound", "Off", true));
+    EXPECT_TRUE(Ini.ReadBool("Sound", "Junk", true));
+    EXPECT_EQ(Ini.ReadInteger("Sound", "Junk", -3), -3);
+    EXPECT_EQ(Ini.ReadInteger("Sound", "Empty", -4), -4);
+    EXPECT_EQ(Ini.ReadString("Sound", "Empty", "d"), "");
+    EXPECT_THAT(Ini.ReadSectionValues("sOuNd"),
+                ElementsAre(Pair("TONE1", "0x10"), Pair("Flag", "2"), Pair("Off", "0"),
+                            Pair("Junk", "twelve"), Pair("Late", "1")));
+}
+
+TEST_F(IniFileTest, StringsAreReadUpTo1023Characters)
+{
+    Put("[A]\nLong=" + QByteArray(2000, 'x') + "\n[B]\nK=" + QByteArray(1022, 'y') + "\xF0\x9F\x98\x80" +
+        "\n");
+    TIniFile Ini(Path);
+    EXPECT_EQ(Ini.ReadString("A", "Long", ""), QString(1023, QLatin1Char('x')));
+    EXPECT_EQ(Ini.ReadSectionValues("A").at(0).second.size(), 1023);
+    // A character outside the BMP is not cut in half.
+    EXPECT_EQ(Ini.ReadString("B", "K", ""), QString(1022, QLatin1Char('y')));
+}
+
+TEST_F(IniFileTest, WritesKeepForeignKeysCommentsAndOrder)
+{
+    const QByteArray Before = "; top of the file\n"
+                              "\n"
+                              "[Mine]\n"
+                              "; why this value\n"
+                              "old=1\n"
+                              "foreign=keep me\n"
+                              "\n"
+                              "; section of someone else\n"
+                              "[Other]\n"
+                              "k=v\n"
+                              "; the end\n";
+    Put(Before);
+    TIniFile Ini(Path);
+    Ini.WriteInteger("mine", "OLD", 2);
+    Ini.WriteString("Mine", "new", "x");
+    Ini.WriteBool("Third", "b", true);
+    Ini.UpdateFile();
+    EXPECT_EQ(Get(), "; top of the file\n"
+                     "\n"
+                     "[Mine]\n"
+                     "\n"
+                     "; why this value\n"
+                     "OLD=2\n"
+                     "foreign=keep me\n"
+                     "new=x\n"
+                     "\n"
+                     "; section of someone else\n"
+                     "[Other]\n"
+                     "k=v\n"
+                     "\n"
+                     "[Third]\n"
+                     "b=1\n"
+                     "\n"
+                     "; the end\n");
+    // The layout is stable: saving again changes nothing.
+    const QByteArray Once = Get();
+    TIniFile Again(Path);
+    Again.UpdateFile();
+    EXPECT_EQ(Get(), Once);
+}
+
+TEST_F(IniFileTest, ErasedSectionIsWrittenAnewAtTheEndWithItsComment)
+{
+    Put("[A]\na=1\n; the events\n[List]\n; first\nE0=x\nE1=y\n[B]\nb=2\n");
+    TIniFile Ini(Path);
+    Ini.EraseSection("list");
+    EXPECT_FALSE(Ini.SectionExists("List"));
+    EXPECT_TRUE(Ini.ReadSectionValues("List").isEmpty());
+    Ini.WriteString("List", "E0", "z");
+    EXPECT_EQ(Ini.Text(), "[A]\na=1\n\n[B]\nb=2\n\n; the events\n[List]\nE0=z\n");
+
+    // Erased and not written again: the section is gone.
+    TIniFile Other(Path);
+    Other.EraseSection("List");
+    EXPECT_EQ(Other.Text(), "[A]\na=1\n\n[B]\nb=2\n");
+}
+
+TEST_F(IniFileTest, ValueCannotBreakItsLine)
+{
+    TIniFile Ini(Path);
+    Ini.WriteString("S", "K", QStringLiteral("a\r\n[Evil]\nInjected=1\rb") + QChar(0) + QStringLiteral("c"));
+    Ini.UpdateFile();
+    EXPECT_EQ(Get(), "[S]\nK=a  [Evil] Injected=1 b c\n");
+    TIniFile Back(Path);
+    EXPECT_FALSE(Back.SectionExists("Evil"));
+    EXPECT_EQ(Back.ReadString("S", "K", ""), "a  [Evil] Injected=1 b c");
+}
+
+TEST_F(IniFileTest, CrLfAndWindows1252FileReadsAndSavesAsUtf8)
+{
+    Put("[S]\r\nK=Gr\xFC\xDF \x80\r\nL=ok\r\n");
+    TIniFile Ini(Path);
+    EXPECT_EQ(Ini.ReadString("S", "K", ""), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC"));
+    EXPECT_EQ(Ini.ReadString("S", "L", ""), "ok");
+    Ini.UpdateFile();
+    EXPECT_EQ(Get(), "[S]\nK=Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC\nL=ok\n");
+}
+
+TEST_F(IniFileTest, OnlyCommentsSurviveWhole)
+{
+    Put("; one\n; two\n\n; three\n");
+    TIniFile Ini(Path);
+    EXPECT_EQ(Ini.Text(), "; one\n; two\n\n; three\n");
+}

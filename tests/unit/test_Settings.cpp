@@ -1,0 +1,970 @@
+#include "core/Errors.h"
+#include "core/IniFile.h"
+#include "core/Settings.h"
+#include "support/FakeClock.h"
+#include "support/FakeSettingsTarget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <gmock/gmock.h>
+#include <iterator>
+#include <ostream>
+#include <random>
+#include <tuple>
+#include <vector>
+
+void PrintTo(const QString &S, std::ostream *Os)
+{
+    *Os << '"' << S.toStdString() << '"';
+}
+
+namespace {
+
+constexpr uint16_t Silent = TAlarm::Silent;
+constexpr uint16_t TillClosed = TAlarm::TillClosed;
+constexpr uint16_t DoneToday = TAlarm::DoneToday;
+constexpr uint16_t Persistent = TAlarm::Persistent;
+constexpr uint16_t Periodic = TAlarm::Periodic;
+
+// One event as the tests compare it: time text, flags, period text, message.
+using TEvent = std::tuple<QString, uint16_t, QString, QString>;
+
+// Everything LoadSettings sets, for whole-state comparisons.
+struct TState
+{
+    uint16_t Tone1 = 300, Tone2 = 600;
+    int32_t Duration = 5;
+    bool Title = true, Menu = true, StartMinimized = false;
+    TColor MainColor = clBtnFace;
+    TFontSpec MainFont;
+    TColor ListColor = clBtnFace;
+    TFontSpec ListFont;
+    int32_t Left = 0, Top = 0;
+    TDialogCoords Coords;
+    std::vector<TEvent> Events;
+
+    bool operator==(const TState &) const = default;
+};
+
+void PrintTo(const TState &S, std::ostream *Os)
+{
+    auto Font = [](const TFontSpec &F) {
+        return F.Name.toStdString() + "/" + std::to_string(F.Size) + "/" + std::to_string(F.Style) + "/" +
+               std::to_string(F.Color);
+    };
+    const TDialogCoords &C = S.Coords;
+    *Os << "tones " << S.Tone1 << "," << S.Tone2 << "," << S.Duration << " title " << S.Title << " menu "
+        << S.Menu << " min " << S.StartMinimized << " colours " << S.MainColor << "," << S.ListColor
+        << " fonts " << Font(S.MainFont) << " " << Font(S.ListFont) << " main " << S.Left << "," << S.Top
+        << " dialogs " << C.EditX << "," << C.EditY << " " << C.OptX << "," << C.OptY << " " << C.SoundX
+        << "," << C.SoundY << " " << C.AboutX << "," << C.AboutY << " events";
+    for (const TEvent &E : S.Events)
+        *Os << " [" << std::get<0>(E).toStdString() << " " << std::get<1>(E) << " "
+            << std::get<2>(E).toStdString() << " '" << std::get<3>(E).toStdString() << "']";
+}
+
+TEvent EventOf(const TAlarm &A)
+{
+    return {A.GetTimeText(), A.Flags, (A.Flags & Periodic) ? A.GetPeriodText() : QString(), A.Message};
+}
+
+TState StateOf(const TFakeSettingsTarget &T)
+{
+    TState S;
+    S.Tone1 = T.Tone1;
+    S.Tone2 = T.Tone2;
+    S.Duration = T.Duration;
+    S.Title = T.TitleVisible;
+    S.Menu = T.MenuVisible;
+    S.StartMinimized = T.StartMinimized;
+    S.MainColor = T.MainColor;
+    S.MainFont = T.MainFont;
+    S.ListColor = T.ListColor;
+    S.ListFont = T.ListFont;
+    S.Left = T.Left;
+    S.Top = T.Top;
+    S.Coords = T.Stored;
+    for (int32_t I = 0; I < T.ItemCount(); ++I)
+        S.Events.push_back(EventOf(*T.GetItem(I)));
+    return S;
+}
+
+// The state with no file, for the fake's 1280 x 1000 screen and 310 x 176 outer window.
+TState Defaults()
+{
+    TState S;
+    S.Left = 1280 - 310;
+    S.Top = 1000 - 176;
+    S.Coords = {S.Left - 342, 1000 - 220, S.Left - 303, 1000 - 219,
+                S.Left - 416, 1000 - 238, S.Left,       S.Top - 214};
+    return S;
+}
+
+class SettingsFile : public testing::Test
+{
+protected:
+    QTemporaryDir Dir;
+    QString Path = Dir.filePath(QStringLiteral("Kestrun.ini"));
+
+    void Put(const QByteArray &Bytes) { Put(Path, Bytes); }
+    static void Put(const QString &Where, const QByteArray &Bytes)
+    {
+        QFile F(Where);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(Bytes);
+    }
+    QByteArray Get() const { return Get(Path); }
+    static QByteArray Get(const QString &Where)
+    {
+        QFile F(Where);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    }
+    // The raw value lines of a section as the file holds them.
+    QStringList Lines(const QString &Section) const
+    {
+        QStringList Out;
+        bool In = false;
+        for (const QString &L : QString::fromUtf8(Get()).split(QLatin1Char('\n'))) {
+            if (L.startsWith(QLatin1Char('[')))
+                In = L == QLatin1Char('[') + Section + QLatin1Char(']');
+            else if (In && !L.isEmpty())
+                Out << L;
+        }
+        return Out;
+    }
+};
+
+const QByteArray FullFile = R"([Sound]
+Tone1=440
+Tone2=880
+Duration=12
+[Appearance]
+TitleVisible=1
+StartMinimized=1
+MainWindowColor=255
+MainFontName=DejaVu Sans
+MainFontSize=10
+MainFontStyle=3
+MainWindowFontColor=65280
+ListColor=16711680
+ListFontName=Liberation Mono
+ListFontSize=12
+ListFontStyle=12
+ListFontColor=-2147483640
+[Coords]
+MainX=100
+MainY=200
+EditX=1
+EditY=2
+OptX=3
+OptY=4
+SoundX=5
+SoundY=6
+AboutX=7
+AboutY=8
+[Events]
+Event0=07:15:00 1 0 1 00:30:00 Stretch
+Event1=13:00:00 0 1 0 Stand up
+)";
+
+struct TFileCase
+{
+    const char *Name;
+    QByteArray Text;
+    std::function<void(TState &)> Expect; // changes from the defaults
+};
+
+void PrintTo(const TFileCase &C, std::ostream *Os)
+{
+    *Os << C.Name;
+}
+
+const TFileCase FileCases[] = {
+    {"Empty", "", [](TState &) {}},
+    {"OnlyForeignSections", "[Foreign]\nTone1=5\n[sound]\n", [](TState &) {}},
+    {"Full", FullFile,
+     [](TState &S) {
+         S.Tone1 = 440;
+         S.Tone2 = 880;
+         S.Duration = 12;
+         S.StartMinimized = true;
+         S.MainColor = 255;
+         S.MainFont = {QStringLiteral("DejaVu Sans"), 10, fsBold | fsItalic, 65280};
+         S.ListColor = 16711680;
+         S.ListFont = {QStringLiteral("Liberation Mono"), 12, fsUnderline | fsStrikeOut, clWindowText};
+         S.Left = 100;
+         S.Top = 200;
+         S.Coords = {1, 2, 3, 4, 5, 6, 7, 8};
+         S.Events = {{"07:15:00", Silent | Periodic | Persistent | DoneToday, "00:30:00", "Stretch"},
+                     {"13:00:00", TillClosed | Persistent, QString(), "Stand up"}};
+     }},
+    {"HexAndDollarColours",
+     "[Appearance]\nMainWindowColor=0xFF\nListColor=$FF\nMainWindowFontColor=red\nListFontColor=0X00FF00\n",
+     [](TState &S) {
+         S.MainColor = 0xFF;
+         S.ListColor = 0xFF;
+         S.ListFont.Color = 0x00FF00;
+     }},
+    {"ColourNotANumber", "[Appearance]\nMainWindowColor=blue\nListColor=\n", [](TState &) {}},
+    {"TitleHiddenHidesMenuAndShrinksTheDefaults", "[Appearance]\nTitleVisible=0\n",
+     [](TState &S) {
+         S.Title = S.Menu = false;
+         S.Top = 1000 - 134;
+         S.Coords.AboutY = S.Top - 214;
+     }},
+    {"AnyOtherNumberShowsTheTitle", "[Appearance]\nTitleVisible=2\n", [](TState &) {}},
+    {"TitleNotANumberKeepsTheDefault", "[Appearance]\nTitleVisible=no\n", [](TState &) {}},
+    {"OnlyTheLowFourStyleBitsCount", "[Appearance]\nMainFontStyle=5\nListFontStyle=21\n",
+     [](TState &S) { S.MainFont.Style = S.ListFont.Style = fsBold | fsUnderline; }},
+    {"NegativeStyleIsAllFour", "[Appearance]\nMainFontStyle=-1\n",
+     [](TState &S) { S.MainFont.Style = fsBold | fsItalic | fsUnderline | fsStrikeOut; }},
+    {"TonesKeepTheirLow16Bits", "[Sound]\nTone1=70000\nTone2=-1\nDuration=-7\n",
+     [](TState &S) {
+         S.Tone1 = 4464;
+         S.Tone2 = 65535;
+         S.Duration = -7;
+     }},
+    {"NumbersThatDoNotParse", "[Sound]\nTone1=abc\nTone2=1.5\nDuration=99999999999\n[Coords]\nMainX=1e3\n",
+     [](TState &) {}},
+    {"MainWindowBeyondTheScreenComesBack", "[Coords]\nMainX=1281\nMainY=1001\n",
+     [](TState &S) {
+         // The dialogs' defaults follow the stored position, before it is pulled back.
+         S.Coords = {1281 - 342, 780, 1281 - 303, 781, 1281 - 416, 762, 1280 - 420, 1001 - 214};
+     }},
+    {"MainWindowAtTheEdgeOrNegativeStays", "[Coords]\nMainX=1280\nMainY=-60\n",
+     [](TState &S) {
+         S.Left = 1280;
+         S.Top = -60;
+         S.Coords = {1280 - 342, 780, 1280 - 303, 781, 1280 - 416, 762, 1280, -60 - 214};
+     }},
+    {"DialogsBeyondTheScreenComeBack",
+     "[Coords]\nEditX=1281\nEditY=1001\nOptX=5000\nOptY=99999\nSoundX=1281\nSoundY=1001\nAboutX=2000\nAboutY="
+     "1001\n",
+     [](TState &S) { S.Coords = {860, 650, 860, 650, 860, 650, 860, 650}; }},
+    {"DialogsAtTheEdgeOrNegativeStay",
+     "[Coords]\nEditX=1280\nEditY=1000\nOptX=-5\nOptY=-6\nSoundX=0\nSoundY=0\nAboutX=-2000\nAboutY=1000\n",
+     [](TState &S) { S.Coords = {1280, 1000, -5, -6, 0, 0, -2000, 1000}; }},
+    {"ExtremePositionsWrapInsteadOfOverflowing", "[Coords]\nMainX=-2147483648\nMainY=$80000000\n",
+     [](TState &S) {
+         S.Left = S.Top = INT32_MIN;
+         // Left - 342 wraps to a huge positive value, which the clamp pulls back.
+         S.Coords = {860, 780, 860, 781, 860, 762, INT32_MIN, 650};
+     }},
+    {"NamesMatchWithoutRegardToCase", "[SOUND]\ntone1=1\n[appearance]\nMAINFONTNAME=Mono\n",
+     [](TState &S) {
+         S.Tone1 = 1;
+         S.MainFont.Name = QStringLiteral("Mono");
+     }},
+    {"EmptyFontNameIsKept", "[Appearance]\nListFontName=\n", [](TState &S) { S.ListFont.Name = QString(); }},
+    {"CrLfLineEnds", "[Sound]\r\nTone1=1\r\nTone2=2\r\n[Events]\r\nEvent0=13:00:00 1 1 0 crlf\r\n",
+     [](TState &S) {
+         S.Tone1 = 1;
+         S.Tone2 = 2;
+         S.Events = {{"13:00:00", Silent | TillClosed | Persistent, QString(), "crlf"}};
+     }},
+    {"Windows1252Lines",
+     "[Appearance]\nMainFontName=Caf\xE9\n[Events]\nEvent0=13:00:00 0 0 0 Gr\xFC\xDF \x80 5\n",
+     [](TState &S) {
+         S.MainFont.Name = QString::fromUtf8("Caf\xC3\xA9");
+         S.Events = {
+             {"13:00:00", Persistent, QString(), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC 5")}};
+     }},
+};
+
+class SettingsLoad : public SettingsFile, public testing::WithParamInterface<TFileCase>
+{
+};
+
+} // namespace
+
+TEST_P(SettingsLoad, FileGivesTheseSettings)
+{
+    Put(GetParam().Text);
+    TFakeSettingsTarget T;
+    T.Now = Hms(12, 0);
+    LoadSettings(T, Path);
+    TState Expected = Defaults();
+    GetParam().Expect(Expected);
+    EXPECT_EQ(StateOf(T), Expected);
+    EXPECT_EQ(T.ListsHanded, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsLoad, testing::ValuesIn(FileCases),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST_F(SettingsFile, NoFileGivesEveryDefaultAndAnEmptySortedList)
+{
+    TFakeSettingsTarget T;
+    LoadSettings(T, Path);
+    EXPECT_EQ(StateOf(T), Defaults());
+    ASSERT_EQ(T.ListsHanded, 1);
+    EXPECT_EQ(T.List->Compare, &CompareAlarmTimes);
+    EXPECT_FALSE(QFile::exists(Path));
+}
+
+TEST(SettingsStyle, FontStyleBitsBothWays)
+{
+    EXPECT_EQ(IntToFontStyle(1), fsBold);
+    EXPECT_EQ(IntToFontStyle(2), fsItalic);
+    EXPECT_EQ(IntToFontStyle(4), fsUnderline);
+    EXPECT_EQ(IntToFontStyle(8), fsStrikeOut);
+    EXPECT_EQ(IntToFontStyle(21), fsBold | fsUnderline);
+    EXPECT_EQ(IntToFontStyle(0x7FFFFFF0), 0);
+    for (int32_t V = 0; V < 16; ++V)
+        EXPECT_EQ(FontStyleToInt(IntToFontStyle(V)), V);
+    EXPECT_EQ(FontStyleToInt(0xFF), 15);
+}
+
+namespace {
+
+QString Repeat(char C, int N)
+{
+    return QString(N, QLatin1Char(C));
+}
+
+} // namespace
+
+TEST(SettingsEventLine, LinesReadAtNoon)
+{
+    const QString Long = Repeat('m', 300);
+    const std::vector<std::pair<QString, TEvent>> Cases = {
+        {"07:15:00 1 0 1 00:30:00 Stretch",
+         {"07:15:00", Silent | Periodic | Persistent | DoneToday, "00:30:00", "Stretch"}},
+        {"13:00:00 0 1 0 Stand up", {"13:00:00", TillClosed | Persistent, QString(), "Stand up"}},
+        {"12:00:00 0 0 0 due now", {"12:00:00", Persistent | DoneToday, QString(), "due now"}},
+        {"12:00:01 0 0 0 a second ahead", {"12:00:01", Persistent, QString(), "a second ahead"}},
+        // An unreadable time loads at 00:00:00, which has passed.
+        {"25:00:00 1 1 0 bad time",
+         {"00:00:00", Silent | TillClosed | Persistent | DoneToday, QString(), "bad time"}},
+        {"14:00:00 0 0 1 00:10:00 ", {"14:00:00", Periodic | Persistent, "00:10:00", ""}},
+        {"14:00:00 0 0 1 00:10:00", {"14:00:00", Periodic | Persistent, "00:10:00", ""}},
+        {"14:00:00 0 0 1 00:10:00X", {"14:00:00", Periodic | Persistent, "00:10:00", ""}},
+        {"18:00:00 0 0 1 1:30 PM  x", {"18:00:00", Periodic | Persistent, "13:30:00", "x"}},
+        {"15:00:00", {"15:00:00", Persistent, QString(), ""}},
+        {"15:00:00 1", {"15:00:00", Silent | Persistent, QString(), ""}},
+        {"15:00:00 2 x 0 m", {"15:00:00", Persistent, QString(), "m"}},
+        {"16:00:00 0 0 0    indented", {"16:00:00", Persistent, QString(), "   indented"}},
+        {"16:30:00 0 0 0 " + Long, {"16:30:00", Persistent, QString(), Repeat('m', 255)}},
+        {"17:00:00 0 0 1 00:00:05 " + Long,
+         {"17:00:00", Periodic | Persistent, "00:00:05", Repeat('m', 255)}},
+    };
+    for (const auto &[Line, Expected] : Cases) {
+        TAlarm A; // starts Pending | NewInSession: the line replaces every flag
+        A.Time = 0.3;
+        A.Message = QStringLiteral("old");
+        ParseEventLine(Line, Hms(12, 0), A);
+        EXPECT_EQ(EventOf(A), Expected) << Line.toStdString();
+        EXPECT_EQ(A.Next, A.Time) << Line.toStdString();
+    }
+}
+
+TEST(SettingsEventLine, BadPeriodRaisesTheConversionError)
+{
+    const std::pair<const char *, const char *> Cases[] = {
+        {"09:00:00 0 0 1 99:99:99 x", "'99:99:99' is not a valid time"},
+        {"09:00:00 0 0 1 ", "'' is not a valid time"},
+        {"09:00:00 0 0 1   :  :   y", "'  :  :  ' is not a valid time"},
+    };
+    for (const auto &[Line, Message] : Cases) {
+        TAlarm A;
+        try {
+            ParseEventLine(QString::fromLatin1(Line), 0, A);
+            ADD_FAILURE() << Line << " raised nothing";
+        } catch (const EConvertError &E) {
+            EXPECT_EQ(E.Message(), QString::fromLatin1(Message)) << Line;
+        }
+    }
+}
+
+TEST(SettingsEventLine, WrittenAsTheLoaderReadsThem)
+{
+    TAlarm A;
+    A.Time = Hms(7, 15);
+    A.Flags = Silent | Periodic | Persistent | DoneToday | TAlarm::Pending | TAlarm::NewInSession;
+    A.Period = Hms(0, 30);
+    A.Message = QStringLiteral("Stretch");
+    EXPECT_EQ(FormatEventLine(A), "07:15:00 1 0 1 00:30:00 Stretch");
+    A.Flags = TillClosed | Persistent;
+    A.Message.clear();
+    EXPECT_EQ(FormatEventLine(A), "07:15:00 0 1 0 ");
+    A.Flags = Periodic | Persistent;
+    EXPECT_EQ(FormatEventLine(A).size(), 24);
+}
+
+TEST_F(SettingsFile, BadPeriodEndsTheLoadKeepingTheEventsBefore)
+{
+    Put("[Sound]\nTone1=1\n[Events]\nEvent0=08:00:00 0 0 0 before\nEvent1=09:00:00 0 0 1 nonsense x\n"
+        "Event2=10:00:00 0 0 0 after\n");
+    TFakeSettingsTarget T;
+    try {
+        LoadSettings(T, Path);
+        FAIL() << "no error";
+    } catch (const EConvertError &E) {
+        EXPECT_EQ(E.Message(), "'nonsense' is not a valid time");
+    }
+    EXPECT_EQ(T.Tone1, 1);
+    ASSERT_EQ(T.ItemCount(), 1);
+    EXPECT_EQ(T.GetItem(0)->Message, "before");
+    // The half-built event goes back to the pool.
+    EXPECT_EQ(T.Dropped, 1);
+    EXPECT_EQ(T.Pool.LiveCount(), 1u);
+}
+
+TEST_F(SettingsFile, EveryEventNumberIsReadInOrderOfNumberGapsSkipped)
+{
+    // Event12 comes first in the file but Event3 has the lower number: Event3 keeps 10:00.
+    Put("[Events]\n"
+        "Event12=10:00:00 0 0 0 later line\n"
+        "Event250=23:00:00 0 0 0 beyond 99\n"
+        "Event3=10:00:00 0 0 0 earlier line\n"
+        "EVENT7=11:00:00 0 0 0 any case\n"
+        "Event0=09:00:00 0 0 0 zero\n"
+        "Event01=12:00:00 0 0 0 not a key the writer makes\n"
+        "Event-1=12:00:01 0 0 0 nor this\n"
+        "Eventx=12:00:02 0 0 0 nor this\n"
+        "Event=12:00:03 0 0 0 nor this\n"
+        "Event5=\n"
+        "Note=12:00:04 0 0 0 nor this\n");
+    TFakeSettingsTarget T;
+    LoadSettings(T, Path);
+    std::vector<QString> Messages;
+    for (int32_t I = 0; I < T.ItemCount(); ++I)
+        Messages.push_back(T.GetItem(I)->Message);
+    EXPECT_THAT(Messages, testing::ElementsAre("zero", "earlier line", "any case", "beyond 99"));
+    EXPECT_EQ(T.Dropped, 1);
+    EXPECT_EQ(T.Pool.LiveCount(), 4u);
+}
+
+TEST_F(SettingsFile, PassedEventsRestUntilTomorrow)
+{
+    Put("[Events]\nEvent0=11:00:00 0 0 0 past\nEvent1=13:00:00 0 0 0 ahead\n");
+    TFakeClock Clock;
+    Clock.Set(12, 0, 0);
+    TFakeSettingsTarget T;
+    T.Now = Clock.CurrentTimeOfDay();
+    LoadSettings(T, Path);
+    ASSERT_EQ(T.ItemCount(), 2);
+    EXPECT_EQ(T.GetItem(0)->Flags, Persistent | DoneToday);
+    EXPECT_EQ(T.GetItem(1)->Flags, Persistent);
+}
+
+TEST_F(SettingsFile, FreshSaveWritesAll25KeysAndNoEvents)
+{
+    TFakeSettingsTarget T;
+    LoadSettings(T, Path);
+    T.Add(Hms(8, 0), 0, QStringLiteral("not persistent"));
+    SaveSettings(T, Path);
+    EXPECT_EQ(Get(), "[Sound]\n"
+                     "Tone1=300\n"
+                     "Tone2=600\n"
+                     "Duration=5\n"
+                     "\n"
+                     "[Appearance]\n"
+                     "TitleVisible=1\n"
+                     "StartMinimized=0\n"
+                     "MainWindowColor=-2147483633\n"
+                     "MainFontName=MS Sans Serif\n"
+                     "MainFontSize=8\n"
+                     "MainFontStyle=0\n"
+                     "MainWindowFontColor=-2147483640\n"
+                     "ListColor=-2147483633\n"
+                     "ListFontName=MS Sans Serif\n"
+                     "ListFontSize=8\n"
+                     "ListFontStyle=0\n"
+                     "ListFontColor=-2147483640\n"
+                     "\n"
+                     "[Coords]\n"
+                     "MainX=970\n"
+                     "MainY=824\n"
+                     "EditX=628\n"
+                     "EditY=780\n"
+                     "OptX=667\n"
+                     "OptY=781\n"
+                     "SoundX=554\n"
+                     "SoundY=762\n"
+                     "AboutX=970\n"
+                     "AboutY=610\n");
+}
+
+TEST_F(SettingsFile, ToneOf70000IsWrittenBackAs4464)
+{
+    Put("[Sound]\nTone1=70000\nTone2=-1\n");
+    TFakeSettingsTarget T;
+    LoadSettings(T, Path);
+    SaveSettings(T, Path);
+    EXPECT_THAT(Lines("Sound"), testing::ElementsAre("Tone1=4464", "Tone2=65535", "Duration=5"));
+}
+
+TEST_F(SettingsFile, SaveWritesTheWindowsAsTheyAreNow)
+{
+    TFakeSettingsTarget T;
+    T.Tone1 = 65535;
+    T.Tone2 = 4464;
+    T.Duration = -1;
+    T.TitleVisible = false;
+    T.MenuVisible = true; // not stored: it follows the title at the next start
+    T.StartMinimized = true;
+    T.MainColor = clBtnFace;
+    T.MainFont = {QStringLiteral("Sans"), 9, fsItalic | fsStrikeOut, 0x123456};
+    T.ListColor = 0x00FF0000;
+    T.ListFont = {QStringLiteral("Mono"), 0, 15, clWindowText};
+    T.Left = -5;
+    T.Top = 7;
+    T.Stored = {1, 2, 3, 4, 5, 6, 7, 8};
+    T.DialogsExist = true; // moved during the run: saved where they are
+    T.Current = {11, 12, 13, 14, 15, 16, 17, 18};
+    SaveSettings(T, Path);
+    EXPECT_THAT(Lines("Sound"), testing::ElementsAre("Tone1=65535", "Tone2=4464", "Duration=-1"));
+    EXPECT_THAT(Lines("Appearance"),
+                testing::ElementsAre("TitleVisible=0", "StartMinimized=1", "MainWindowColor=-2147483633",
+                                     "MainFontName=Sans", "MainFontSize=9", "MainFontStyle=10",
+                                     "MainWindowFontColor=1193046", "ListColor=16711680", "ListFontName=Mono",
+                                     "ListFontSize=0", "ListFontStyle=15", "ListFontColor=-2147483640"));
+    EXPECT_THAT(Lines("Coords"),
+                testing::ElementsAre("MainX=-5", "MainY=7", "EditX=11", "EditY=12", "OptX=13", "OptY=14",
+                                     "SoundX=15", "SoundY=16", "AboutX=17", "AboutY=18"));
+    T.DialogsExist = false;
+    SaveSettings(T, Path);
+    EXPECT_THAT(Lines("Coords"),
+                testing::ElementsAre("MainX=-5", "MainY=7", "EditX=1", "EditY=2", "OptX=3", "OptY=4",
+                                     "SoundX=5", "SoundY=6", "AboutX=7", "AboutY=8"));
+}
+
+TEST_F(SettingsFile, OnlyPersistentEventsAreSavedNumberedInListOrder)
+{
+    TFakeSettingsTarget T;
+    T.Add(Hms(10, 0), Periodic | Persistent, QString(), Hms(0, 10));
+    T.Add(Hms(8, 0), Silent, QStringLiteral("gone after a restart"));
+    T.Add(Hms(9, 0), Silent | Persistent | DoneToday | TAlarm::Pending, QStringLiteral("disabled"));
+    SaveSettings(T, Path);
+    EXPECT_THAT(Lines("Events"),
+                testing::ElementsAre("Event0=09:00:00 1 0 0 disabled", "Event1=10:00:00 0 0 1 00:10:00 "));
+
+    TFakeSettingsTarget Restarted;
+    Restarted.Now = Hms(8, 30);
+    LoadSettings(Restarted, Path);
+    EXPECT_THAT(StateOf(Restarted).Events,
+                testing::ElementsAre(TEvent{"09:00:00", Silent | Persistent, QString(), "disabled"},
+                                     TEvent{"10:00:00", Periodic | Persistent, "00:10:00", ""}));
+}
+
+TEST_F(SettingsFile, MoreThan100EventsAreAllSavedAndLoaded)
+{
+    TFakeSettingsTarget T;
+    for (int I = 0; I < 150; ++I)
+        T.Add(Hms(1, I), Persistent, QStringLiteral("e%1").arg(I));
+    SaveSettings(T, Path);
+    const QStringList L = Lines("Events");
+    ASSERT_EQ(L.size(), 150);
+    EXPECT_EQ(L.at(100), "Event100=02:40:00 0 0 0 e100");
+    EXPECT_EQ(L.at(149), "Event149=03:29:00 0 0 0 e149");
+    TFakeSettingsTarget Back;
+    LoadSettings(Back, Path);
+    EXPECT_EQ(StateOf(Back).Events, StateOf(T).Events);
+}
+
+TEST_F(SettingsFile, RoundTripGivesTheSameSettingsAndEvents)
+{
+    Put(FullFile);
+    TFakeSettingsTarget First;
+    First.Now = Hms(12, 0);
+    LoadSettings(First, Path);
+    SaveSettings(First, Path);
+    const QByteArray Saved = Get();
+    TFakeSettingsTarget Second;
+    Second.Now = Hms(12, 0);
+    LoadSettings(Second, Path);
+    EXPECT_EQ(StateOf(Second), StateOf(First));
+    SaveSettings(Second, Path);
+    EXPECT_EQ(Get(), Saved);
+}
+
+TEST_F(SettingsFile, ForeignKeysAndCommentsStayAndEventsAreWrittenAnewAtTheEnd)
+{
+    Put("; my settings\n"
+        "[Sound]\n"
+        "; louder\n"
+        "Tone1=900\n"
+        "Volume=11\n"
+        "[Events]\n"
+        "; morning\n"
+        "Event0=07:00:00 0 0 0 wake\n"
+        "Event1=08:00:00 0 0 0 dropped from the list\n"
+        "Stray=1\n"
+        "[Plugin]\n"
+        "Key=Value\n"
+        "; last words\n");
+    TFakeSettingsTarget T;
+    LoadSettings(T, Path);
+    T.GetItem(1)->Flags &= ~Persistent;
+    SaveSettings(T, Path);
+    const QString Text = QString::fromUtf8(Get());
+    EXPECT_TRUE(Text.startsWith("; my settings\n\n[Sound]\n\n; louder\nTone1=900\nVolume=11\nTone2="))
+        << Text.toStdString();
+    EXPECT_TRUE(Text.contains("\n[Plugin]\nKey=Value\n")) << Text.toStdString();
+    EXPECT_TRUE(Text.endsWith("\n[Events]\nEvent0=07:00:00 0 0 0 wake\n\n; last words\n"))
+        << Text.toStdString();
+    EXPECT_FALSE(Text.contains("Stray"));
+}
+
+TEST_F(SettingsFile, LineBreaksInAMessageCannotInjectKeys)
+{
+    TFakeSettingsTarget T;
+    T.Tone1 = 440;
+    T.Add(Hms(9, 0), Persistent,
+          QStringLiteral("a\r\n[Sound]\nTone1=1\r[Events]\nEvent1=10:00:00 0 0 0 x") + QChar(0) +
+              QStringLiteral("!"));
+    SaveSettings(T, Path);
+    EXPECT_EQ(Lines("Events").size(), 1);
+    TFakeSettingsTarget Back;
+    LoadSettings(Back, Path);
+    EXPECT_EQ(Back.Tone1, 440);
+    ASSERT_EQ(Back.ItemCount(), 1);
+    EXPECT_EQ(Back.GetItem(0)->Message, "a  [Sound] Tone1=1 [Events] Event1=10:00:00 0 0 0 x !");
+}
+
+TEST_F(SettingsFile, TrailingBlanksOfAMessageDoNotComeBack)
+{
+    TFakeSettingsTarget T;
+    T.Add(Hms(9, 0), Persistent, QStringLiteral("  lead and trail  "));
+    SaveSettings(T, Path);
+    EXPECT_THAT(Lines("Events"), testing::ElementsAre("Event0=09:00:00 0 0 0   lead and trail  "));
+    TFakeSettingsTarget Back;
+    LoadSettings(Back, Path);
+    ASSERT_EQ(Back.ItemCount(), 1);
+    EXPECT_EQ(Back.GetItem(0)->Message, "  lead and trail");
+}
+
+namespace {
+
+// Runs a save that must fail, checking the message, the old file and the events.
+void ExpectFailedSave(TFakeSettingsTarget &T, const QString &Path, const QString &FullPath)
+{
+    QByteArray Before;
+    if (QFileInfo(Path).isFile()) {
+        QFile F(Path);
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        Before = F.readAll();
+    }
+    const TState State = StateOf(T);
+    try {
+        SaveSettings(T, Path);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const EWriteError &E) {
+        EXPECT_EQ(E.Message(), "Unable to write to " + FullPath);
+    }
+    if (!Before.isEmpty()) {
+        QFile F(Path);
+        ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+        EXPECT_EQ(F.readAll(), Before) << "the old file is not whole";
+    }
+    EXPECT_EQ(StateOf(T), State);
+}
+
+TFakeSettingsTarget &WithEvents(TFakeSettingsTarget &T)
+{
+    T.Add(Hms(9, 0), Persistent, QStringLiteral("kept"));
+    T.Add(Hms(10, 0), Persistent | Periodic, QStringLiteral("also"), Hms(1, 0));
+    return T;
+}
+
+} // namespace
+
+TEST_F(SettingsFile, SaveIntoAReadOnlyDirectoryFailsLeavingTheOldFile)
+{
+    Put(FullFile);
+    const QFileDevice::Permissions Old = QFile::permissions(Dir.path());
+    ASSERT_TRUE(QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QFile Probe(Dir.filePath(QStringLiteral("probe")));
+    const bool Privileged = Probe.open(QIODevice::WriteOnly);
+    if (Privileged) {
+        Probe.close();
+        Probe.remove();
+        QFile::setPermissions(Dir.path(), Old);
+        GTEST_SKIP() << "this user writes into read-only directories (root); "
+                        "SaveWhoseTemporaryFileCannotBeNamedFails covers the failed save";
+    }
+    TFakeSettingsTarget T;
+    ExpectFailedSave(WithEvents(T), Path, Path);
+    QFile::setPermissions(Dir.path(), Old);
+}
+
+TEST_F(SettingsFile, SaveWhoseTemporaryFileCannotBeNamedFails)
+{
+    // A name of 250 characters exists, but the save's temporary name beside it is too long
+    // for the file system: a failure that even root meets.
+    const QString LongPath = Dir.filePath(QString(246, QLatin1Char('K')) + QStringLiteral(".ini"));
+    Put(LongPath, FullFile);
+    TFakeSettingsTarget T;
+    ExpectFailedSave(WithEvents(T), LongPath, LongPath);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left behind";
+}
+
+TEST_F(SettingsFile, SaveUnderARegularFileNamesTheFullPath)
+{
+    Put(Dir.filePath(QStringLiteral("plain")), "not a directory");
+    const QString Cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Dir.path()));
+    TFakeSettingsTarget T;
+    ExpectFailedSave(WithEvents(T), QStringLiteral("plain/Kestrun.ini"),
+                     Dir.filePath(QStringLiteral("plain/Kestrun.ini")));
+    QDir::setCurrent(Cwd);
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeReadIsNotSavedOver)
+{
+    // A directory in the file's place reads as nothing; writing over it must not happen.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("Kestrun.ini")));
+    TFakeSettingsTarget T;
+    LoadSettings(T, Path);
+    EXPECT_EQ(StateOf(T), Defaults());
+    ExpectFailedSave(T, Path, Path);
+    EXPECT_TRUE(QFileInfo(Path).isDir());
+}
+
+namespace {
+
+// Generators of broken settings files, all driven by one seeded engine.
+class TBrokenFiles
+{
+public:
+    explicit TBrokenFiles(uint32_t Seed) : m_rng(Seed) {}
+
+    QByteArray Make(int Index)
+    {
+        if (Index % 97 == 5)
+            return LongLines();
+        if (Index % 97 == 50)
+            return ManyEvents();
+        switch (Index % 5) {
+        case 0:
+            return RandomBytes(Below(3000));
+        case 1:
+            return Mutated();
+        case 2:
+            return HugeNumbers();
+        case 3:
+            return RandomEvents(Below(40));
+        default:
+            return Truncated();
+        }
+    }
+
+private:
+    std::mt19937 m_rng;
+
+    uint32_t Below(uint32_t N) { return N ? m_rng() % N : 0; }
+    bool OneIn(uint32_t N) { return Below(N) == 0; }
+
+    QByteArray RandomBytes(uint32_t N)
+    {
+        // Bytes that matter to the format come up often.
+        static const char Special[] = "[]=;#\r\n\t 0123456789:$xX-+PMAMEvent";
+        QByteArray B;
+        B.reserve(N);
+        for (uint32_t I = 0; I < N; ++I)
+            B.append(OneIn(2) ? Special[Below(sizeof(Special) - 1)] : char(Below(256)));
+        return B;
+    }
+
+    QByteArray Mutated()
+    {
+        QByteArray B = FullFile + RandomEvents(5);
+        for (uint32_t N = 1 + Below(12); N > 0; --N) {
+            const auto At = qsizetype(Below(uint32_t(B.size())));
+            switch (Below(3)) {
+            case 0:
+                B[At] = char(Below(256));
+                break;
+            case 1:
+                B.remove(At, qsizetype(Below(20)));
+                break;
+            default:
+                B.insert(At, RandomBytes(Below(10)));
+                break;
+            }
+        }
+        return B;
+    }
+
+    QByteArray Truncated()
+    {
+        QByteArray B = FullFile + RandomEvents(10);
+        B.truncate(qsizetype(Below(uint32_t(B.size()))));
+        if (OneIn(2))
+            B.replace('\n', "\r\n");
+        return B;
+    }
+
+    QByteArray Number()
+    {
+        static const char *const Odd[] = {"99999999999999999999",
+                                          "-99999999999999999999",
+                                          "0x",
+                                          "$",
+                                          "-",
+                                          "+",
+                                          "2147483648",
+                                          "-2147483649",
+                                          "0x7FFFFFFF",
+                                          "-2147483648",
+                                          "$FFFFFFFF",
+                                          "0x100000000",
+                                          "  12",
+                                          "1 2",
+                                          "0x0000000000000000000000001",
+                                          "1e9"};
+        switch (Below(4)) {
+        case 0:
+            return Odd[Below(std::size(Odd))];
+        case 1:
+            return QByteArray::number(int32_t(m_rng()));
+        case 2:
+            return "0x" + QByteArray::number(m_rng(), 16);
+        default:
+            return QByteArray(int(1 + Below(60)), char('0' + Below(10)));
+        }
+    }
+
+    QByteArray HugeNumbers()
+    {
+        static const char *const Keys[] = {"Tone1",        "Tone2",          "Duration",
+                                           "TitleVisible", "StartMinimized", "MainWindowColor",
+                                           "MainFontSize", "MainFontStyle",  "ListColor",
+                                           "ListFontSize", "ListFontStyle",  "MainWindowFontColor",
+                                           "MainX",        "MainY",          "EditX",
+                                           "EditY",        "OptX",           "OptY",
+                                           "SoundX",       "SoundY",         "AboutX",
+                                           "AboutY"};
+        static const char *const Sections[] = {"Sound", "Appearance", "Coords"};
+        QByteArray B;
+        for (const char *Section : Sections) {
+            B += QByteArray("[") + Section + "]\n";
+            for (const char *Key : Keys)
+                if (OneIn(2))
+                    B += QByteArray(Key) + "=" + Number() + "\n";
+        }
+        return B + RandomEvents(3);
+    }
+
+    QByteArray TimeText()
+    {
+        if (OneIn(4))
+            return RandomBytes(Below(9));
+        char T[9];
+        std::snprintf(T, sizeof T, "%02u:%02u:%02u", Below(26), Below(62), Below(62));
+        return T;
+    }
+
+    QByteArray EventLine()
+    {
+        QByteArray L = TimeText();
+        for (int I = 0; I < 3; ++I)
+            L += OneIn(8) ? RandomBytes(2) : QByteArray(OneIn(2) ? " 1" : " 0");
+        if (L.endsWith('1') || OneIn(4))
+            L += " " + TimeText();
+        if (!OneIn(5))
+            L += " " + RandomBytes(Below(OneIn(10) ? 600 : 40));
+        if (OneIn(10))
+            L.truncate(qsizetype(Below(uint32_t(L.size()) + 1)));
+        return L;
+    }
+
+    QByteArray RandomEvents(uint32_t N)
+    {
+        QByteArray B = "[Events]\n";
+        for (uint32_t I = 0; I < N; ++I) {
+            const QByteArray Key =
+                OneIn(10) ? RandomBytes(Below(8)) : "Event" + QByteArray::number(Below(N + 5));
+            B += Key + "=" + EventLine() + "\n";
+        }
+        return B;
+    }
+
+    QByteArray LongLines()
+    {
+        QByteArray Huge(100000, 'a');
+        for (int I = 0; I < 200; ++I)
+            Huge[qsizetype(Below(100000))] = char(Below(256));
+        Huge.replace('\n', 'n').replace('\r', 'r');
+        return "[Appearance]\nMainFontName=" + Huge + "\n[Coords]\nMainX=" + QByteArray(100000, '7') +
+               "\n[Events]\nEvent0=09:00:00 0 0 0 " + Huge + "\nEvent1=" + Huge + "\n" + Huge;
+    }
+
+    QByteArray ManyEvents()
+    {
+        QByteArray B = "[Events]\n";
+        const uint32_t N = 2000 + Below(3000);
+        for (uint32_t I = 0; I < N; ++I) {
+            // Many equal times: the list keeps one event per time.
+            char T[9];
+            std::snprintf(T, sizeof T, "%02u:%02u:%02u", Below(24), Below(60), Below(4));
+            B += "Event" + QByteArray::number(I) + "=" + T + " " + QByteArray::number(Below(2)) + " 0 " +
+                 (OneIn(2) ? "1 00:05:00 many" : "0 many") + "\n";
+        }
+        return B;
+    }
+};
+
+QString TrimmedEnd(QString S)
+{
+    while (!S.isEmpty() && S.back().isSpace())
+        S.chop(1);
+    return S;
+}
+
+// A save and a load give back what the first load read (blanks at the end of texts aside:
+// the reader trims them, and a cut at 255 or 1023 characters can end in a blank).
+TState Comparable(TState S)
+{
+    S.MainFont.Name = TrimmedEnd(S.MainFont.Name);
+    S.ListFont.Name = TrimmedEnd(S.ListFont.Name);
+    for (TEvent &E : S.Events)
+        std::get<3>(E) = TrimmedEnd(std::get<3>(E));
+    return S;
+}
+
+} // namespace
+
+TEST_F(SettingsFile, BrokenFilesLoadIntoASortedListAndSurviveASave)
+{
+    TBrokenFiles Files(20260101);
+    const QString Again = Dir.filePath(QStringLiteral("again.ini"));
+    int Errors = 0, Events = 0;
+    for (int I = 0; I < 3000; ++I) {
+        const QByteArray Text = Files.Make(I);
+        Put(Text);
+        TFakeSettingsTarget T;
+        T.Now = (I % 1440) / 1440.0;
+        try {
+            LoadSettings(T, Path);
+        } catch (const EConvertError &) {
+            ++Errors;
+        }
+        ASSERT_EQ(T.ListsHanded, 1) << "file " << I;
+        ASSERT_EQ(T.Pool.LiveCount(), size_t(T.ItemCount())) << "file " << I;
+        for (int32_t K = 0; K < T.ItemCount(); ++K) {
+            const TAlarm *A = T.GetItem(K);
+            ASSERT_TRUE(A->Flags & Persistent) << "file " << I;
+            ASSERT_TRUE(A->Time >= 0 && A->Time < 1) << "file " << I;
+            ASSERT_LE(A->Message.size(), 255) << "file " << I;
+            if (K > 0) {
+                ASSERT_LT(T.GetItem(K - 1)->Time, A->Time) << "file " << I << ": not sorted or not unique";
+            }
+        }
+        Events += T.ItemCount();
+
+        SaveSettings(T, Again);
+        TFakeSettingsTarget Back;
+        Back.Now = T.Now;
+        LoadSettings(Back, Again);
+        ASSERT_EQ(Comparable(StateOf(Back)), Comparable(StateOf(T))) << "file " << I;
+    }
+    // The generators reach both outcomes.
+    EXPECT_GT(Errors, 100);
+    EXPECT_GT(Events, 10000);
+}
