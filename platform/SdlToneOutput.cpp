@@ -1,0 +1,325 @@
+#include "platform/SdlToneOutput.h"
+
+#include "platform/SoundLog.h"
+#include "platform/SquareWave.h"
+
+#include <SDL.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+
+using std::chrono::milliseconds;
+using TClockPoint = std::chrono::steady_clock::time_point;
+
+struct TSdlToneOutput::TShared
+{
+    explicit TShared(const TOptions &O) : Options(O), Wave(O.SampleRate) {}
+
+    const TOptions Options;
+
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    // Guarded by Mutex.
+    bool Quit = false;
+    bool Pending = false;
+    bool RetryWanted = false;
+    bool Started = false;
+    QString Driver;
+
+    std::atomic<double> Target{0}; // Hz; 0 is silence
+    std::atomic<bool> Usable{false};
+    std::atomic<bool> Open{false};
+    std::atomic<uint64_t> Beats{0}; // callbacks so far
+
+    // Touched by SDL's audio thread only while the device is open and running.
+    TSquareWave Wave;
+
+    std::promise<void> Done;
+};
+
+namespace {
+
+void SDLCALL FillBuffer(void *User, Uint8 *Stream, int Length)
+{
+    auto &S = *static_cast<TSdlToneOutput::TShared *>(User);
+    // Picked up at a buffer's start: the wave keeps its phase across the change.
+    const double Hz = S.Target.load(std::memory_order_acquire);
+    if (Hz != S.Wave.Frequency())
+        S.Wave.SetFrequency(Hz);
+    S.Wave.Fill(reinterpret_cast<float *>(Stream), static_cast<size_t>(Length) / sizeof(float));
+    S.Beats.fetch_add(1, std::memory_order_release);
+}
+
+QString SdlError()
+{
+    return QString::fromUtf8(SDL_GetError());
+}
+
+// Owns every SDL call; runs on the output's thread.
+class TSdlWorker
+{
+public:
+    explicit TSdlWorker(TSdlToneOutput::TShared &Shared) : S(Shared) {}
+
+    void Run()
+    {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kestrun");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Alarm signal");
+        if (TryInit(Clock::now()))
+            Up();
+        {
+            std::lock_guard L(S.Mutex);
+            S.Started = true;
+        }
+        S.Wake.notify_all();
+
+        for (;;) {
+            bool Retry = false;
+            {
+                std::unique_lock L(S.Mutex);
+                const auto Ready = [this] { return S.Quit || S.Pending; };
+                // An open device is watched a few times a second; otherwise sleep until asked.
+                if (m_device != 0)
+                    S.Wake.wait_for(L, milliseconds(250), Ready);
+                else
+                    S.Wake.wait(L, Ready);
+                if (S.Quit)
+                    break;
+                S.Pending = false;
+                Retry = std::exchange(S.RetryWanted, false);
+            }
+            Step(Retry);
+        }
+        QuitAudio();
+        // SDL keeps its error text per thread and frees it only for threads of its own making.
+        SDL_TLSCleanup();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Step(bool Retry)
+    {
+        const TClockPoint Now = Clock::now();
+        const bool Sounding = S.Target.load() > 0;
+        if (m_device != 0) {
+            if (SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
+                Fail(QStringLiteral("audio device lost"));
+                return;
+            }
+            const uint64_t Beats = S.Beats.load(std::memory_order_acquire);
+            if (Beats != m_lastBeats) {
+                m_lastBeats = Beats;
+                m_lastBeatAt = Now;
+            } else if (Now - m_lastBeatAt >= milliseconds(S.Options.StallMs)) {
+                // Closing waits for the stuck stream; only this thread waits.
+                Fail(QStringLiteral("audio device stopped responding"));
+                return;
+            }
+            if (Sounding) {
+                m_idleSince.reset();
+            } else if (!m_idleSince) {
+                m_idleSince = Now;
+            } else if (Now - *m_idleSince >= milliseconds(S.Options.IdleCloseMs)) {
+                CloseDevice();
+            }
+            return;
+        }
+        if (Sounding) {
+            if (OpenDevice(Now))
+                Up();
+            return;
+        }
+        if (Retry && !m_inited && TryInit(Now))
+            Up();
+    }
+
+    bool TryInit(TClockPoint Now)
+    {
+        if (m_lastLook && Now - *m_lastLook < milliseconds(S.Options.RetryMs))
+            return false;
+        m_lastLook = Now;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            Down(QStringLiteral("audio device not available: %1").arg(SdlError()));
+            return false;
+        }
+        const QString Driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
+        // A driver without devices (no sound card, no server) would only fail at open, noisily.
+        if (SDL_GetNumAudioDevices(0) == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            Down(QStringLiteral("audio device not available: no output device (SDL driver %1)").arg(Driver));
+            return false;
+        }
+        m_inited = true;
+        std::lock_guard L(S.Mutex);
+        S.Driver = Driver;
+        return true;
+    }
+
+    bool OpenDevice(TClockPoint Now)
+    {
+        // A failed open may mean the server was replaced: a fresh start of the subsystem finds the new one.
+        for (int Pass = 0; Pass < 2; ++Pass) {
+            if (!m_inited && !TryInit(Now))
+                return false;
+            SDL_AudioSpec Want{};
+            SDL_AudioSpec Have{};
+            Want.freq = S.Options.SampleRate;
+            Want.format = AUDIO_F32SYS;
+            Want.channels = 1;
+            Want.samples = static_cast<Uint16>(S.Options.BufferSamples);
+            Want.callback = &FillBuffer;
+            Want.userdata = &S;
+            m_device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+            if (m_device != 0) {
+                // The device starts paused: no callback can see the wave until it is unpaused.
+                S.Wave = TSquareWave(Have.freq);
+                m_lastBeats = S.Beats.load();
+                m_lastBeatAt = Now;
+                m_idleSince.reset();
+                S.Open = true;
+                SDL_PauseAudioDevice(m_device, 0);
+                return true;
+            }
+            const QString Error = SdlError();
+            QuitAudio();
+            Down(QStringLiteral("audio device cannot be opened: %1").arg(Error));
+        }
+        return false;
+    }
+
+    void Fail(const QString &Why)
+    {
+        Down(Why);
+        QuitAudio();
+        m_lastLook = Clock::now();
+    }
+
+    void CloseDevice()
+    {
+        if (m_device == 0)
+            return;
+        SDL_CloseAudioDevice(m_device);
+        m_device = 0;
+        m_idleSince.reset();
+        S.Open = false;
+    }
+
+    void QuitAudio()
+    {
+        CloseDevice();
+        if (m_inited)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_inited = false;
+    }
+
+    // Each change between usable and not is logged once; repeated failures only at debug level.
+    void Down(const QString &Why)
+    {
+        S.Usable = false;
+        if (m_reportedDown) {
+            qCDebug(lcSound).noquote() << Why;
+            return;
+        }
+        m_reportedDown = true;
+        qCInfo(lcSound).noquote() << Why;
+    }
+
+    void Up()
+    {
+        S.Usable = true;
+        if (m_reportedDown) {
+            m_reportedDown = false;
+            qCInfo(lcSound).noquote() << "audio device available again, SDL driver"
+                                      << QString::fromUtf8(SDL_GetCurrentAudioDriver());
+        }
+    }
+
+    TSdlToneOutput::TShared &S;
+    bool m_inited = false;
+    SDL_AudioDeviceID m_device = 0;
+    std::optional<TClockPoint> m_lastLook;
+    std::optional<TClockPoint> m_idleSince;
+    uint64_t m_lastBeats = 0;
+    TClockPoint m_lastBeatAt;
+    bool m_reportedDown = false;
+};
+
+} // namespace
+
+TSdlToneOutput::TSdlToneOutput() : TSdlToneOutput(TOptions()) {}
+
+TSdlToneOutput::TSdlToneOutput(const TOptions &Options) : m_shared(std::make_shared<TShared>(Options))
+{
+    // The thread keeps the shared state alive: it can be let go if it is stuck at the end.
+    m_thread = std::thread([Shared = m_shared] {
+        TSdlWorker(*Shared).Run();
+        Shared->Done.set_value();
+    });
+    std::unique_lock L(m_shared->Mutex);
+    m_shared->Wake.wait_for(L, milliseconds(Options.StartWaitMs), [this] { return m_shared->Started; });
+}
+
+TSdlToneOutput::~TSdlToneOutput()
+{
+    std::future<void> Finished = m_shared->Done.get_future();
+    {
+        std::lock_guard L(m_shared->Mutex);
+        m_shared->Quit = true;
+    }
+    m_shared->Wake.notify_all();
+    // A hung sound server must not keep the program from ending.
+    if (Finished.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
+        m_thread.join();
+    else
+        m_thread.detach();
+}
+
+void TSdlToneOutput::Tone(double Hz)
+{
+    m_shared->Target.store(Hz > 0 ? Hz : 0, std::memory_order_release);
+    Poke(false);
+}
+
+void TSdlToneOutput::Silence()
+{
+    m_shared->Target.store(0, std::memory_order_release);
+    Poke(false);
+}
+
+bool TSdlToneOutput::Usable() const
+{
+    return m_shared->Usable.load();
+}
+
+void TSdlToneOutput::Retry()
+{
+    Poke(true);
+}
+
+QString TSdlToneOutput::Name() const
+{
+    std::lock_guard L(m_shared->Mutex);
+    return m_shared->Driver.isEmpty() ? QStringLiteral("audio device")
+                                      : QStringLiteral("audio device (SDL driver %1)").arg(m_shared->Driver);
+}
+
+bool TSdlToneOutput::DeviceOpen() const
+{
+    return m_shared->Open.load();
+}
+
+void TSdlToneOutput::Poke(bool Retry)
+{
+    {
+        std::lock_guard L(m_shared->Mutex);
+        m_shared->Pending = true;
+        if (Retry)
+            m_shared->RetryWanted = true;
+    }
+    m_shared->Wake.notify_all();
+}

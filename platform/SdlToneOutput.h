@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/DeviceToneOutput.h"
+
+#include <memory>
+#include <thread>
+
+// The default sound device through SDL's audio subsystem, playing a square wave made in the
+// program. Every SDL call runs on a thread of the output's own: a sound server that is slow,
+// missing or hung never holds up the caller. The device is opened at the first tone and
+// closed after a spell of silence, so an idle program keeps no stream open. A missing or lost
+// server is looked for again (re-initialising the subsystem) when a tone or a retry asks for
+// it, at most once per retry interval. One per program.
+class TSdlToneOutput : public TDeviceToneOutput
+{
+public:
+    struct TOptions
+    {
+        int SampleRate = 48000;
+        int BufferSamples = 512; // about 11 ms: a retune is heard within a buffer or two
+        int RetryMs = 5000;      // the least time between two looks for a server
+        int IdleCloseMs = 3000;  // silence after which the device is closed
+        int StallMs = 3000;      // a device that asks for no samples this long has failed
+        int StartWaitMs = 1000;  // how long the constructor waits for the first look
+    };
+
+    TSdlToneOutput();
+    explicit TSdlToneOutput(const TOptions &Options);
+    ~TSdlToneOutput() override;
+    TSdlToneOutput(const TSdlToneOutput &) = delete;
+    TSdlToneOutput &operator=(const TSdlToneOutput &) = delete;
+
+    void Tone(double Hz) override;
+    void Silence() override;
+    bool Usable() const override;
+    void Retry() override;
+    QString Name() const override;
+
+    // Whether a device stream is open at the moment.
+    bool DeviceOpen() const;
+
+    struct TShared;
+
+private:
+    void Poke(bool Retry);
+
+    std::shared_ptr<TShared> m_shared;
+    std::thread m_thread;
+};

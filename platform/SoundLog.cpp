@@ -1,0 +1,3 @@
+#include "platform/SoundLog.h"
+
+Q_LOGGING_CATEGORY(lcSound, "kestrun.sound", QtWarningMsg)
