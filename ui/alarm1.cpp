@@ -20,17 +20,19 @@
 #include "ui/about.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <tuple>
-#include <utility>
-#include <cmath>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
+#include <tuple>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcUi, "kestrun.ui", QtWarningMsg)
 
@@ -51,6 +53,22 @@ QPushButton *MakeButton(QWidget *Parent, const char *Picture, const QString &Cap
     return B;
 }
 
+// Runs a handler for a signal. Qt's signal delivery must not be left by an exception
+// (undefined behaviour; its frames would leak and skip their own clean-up), so what a
+// handler raises is shown here, in the application object's error box, from the event
+// loop once the handler has returned; then the program goes on, as for any other
+// handler.
+auto Guarded(TMainForm *Form, void (TMainForm::*Handler)())
+{
+    return [Form, Handler] {
+        try {
+            (Form->*Handler)();
+        } catch (const std::exception &E) {
+            TApplication::QueueErrorBox(TApplication::ErrorText(E));
+        }
+    };
+}
+
 } // namespace
 
 TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
@@ -60,8 +78,9 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Kestrun"));
     setWindowIcon(AppIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -78,8 +97,8 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
                               QStringLiteral("Delete event selected in the list"), {96, 56, 97, 25});
     EditButton = MakeButton(Panel1, "edit", QStringLiteral("&Edit Event"),
                             QStringLiteral("Edit properties of selected event"), {96, 96, 97, 25});
-    OKButton = MakeButton(Panel1, "ok", QStringLiteral("O&K"), QStringLiteral("Accept changes and close window"),
-                          {200, 16, 97, 25});
+    OKButton = MakeButton(Panel1, "ok", QStringLiteral("O&K"),
+                          QStringLiteral("Accept changes and close window"), {200, 16, 97, 25});
     OKButton->setDefault(true);
     CancelButton = MakeButton(Panel1, "cancel", QStringLiteral("C&ancel"),
                               QStringLiteral("Abort changes and close window"), {200, 56, 97, 25});
@@ -101,6 +120,15 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
         return AlarmListViewGetItemText(AList, Index);
     };
 
+    // A main window has no dialog to keep its default button: a focused button is the
+    // default while it has the focus, OK otherwise.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *Now) {
+        if (!Now || Now->window() != this)
+            return;
+        auto *Button = qobject_cast<QPushButton *>(Now);
+        OKButton->setDefault(!Button || Button == OKButton);
+    });
+
     QWidget::setTabOrder(NewButton, DeleteButton);
     QWidget::setTabOrder(DeleteButton, EditButton);
     QWidget::setTabOrder(EditButton, OKButton);
@@ -108,28 +136,32 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     QWidget::setTabOrder(CancelButton, AlarmListView);
     QWidget::setTabOrder(AlarmListView, BitBtn1);
 
-    connect(NewButton, &QPushButton::clicked, this, &TMainForm::NewButtonClick);
-    connect(DeleteButton, &QPushButton::clicked, this, &TMainForm::DeleteButtonClick);
-    connect(EditButton, &QPushButton::clicked, this, &TMainForm::EditButtonClick);
-    connect(OKButton, &QPushButton::clicked, this, &TMainForm::OKButtonClick);
-    connect(CancelButton, &QPushButton::clicked, this, &TMainForm::CancelButtonClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
+    connect(NewButton, &QPushButton::clicked, this, Guarded(this, &TMainForm::NewButtonClick));
+    connect(DeleteButton, &QPushButton::clicked, this, Guarded(this, &TMainForm::DeleteButtonClick));
+    connect(EditButton, &QPushButton::clicked, this, Guarded(this, &TMainForm::EditButtonClick));
+    connect(OKButton, &QPushButton::clicked, this, Guarded(this, &TMainForm::OKButtonClick));
+    connect(CancelButton, &QPushButton::clicked, this, Guarded(this, &TMainForm::CancelButtonClick));
+    connect(BitBtn1, &QPushButton::clicked, this, Guarded(this, &TMainForm::HelpButtonClick));
 
     QMenuBar *Bar = menuBar();
     Event1 = Bar->addMenu(QStringLiteral("&Event"));
-    New1 = Event1->addAction(QStringLiteral("&New"), this, &TMainForm::NewButtonClick);
-    Edit1 = Event1->addAction(QStringLiteral("&Edit"), this, &TMainForm::EditButtonClick);
-    Delete1 = Event1->addAction(QStringLiteral("&Delete"), this, &TMainForm::DeleteButtonClick);
+    New1 = Event1->addAction(QStringLiteral("&New"), this, Guarded(this, &TMainForm::NewButtonClick));
+    Edit1 = Event1->addAction(QStringLiteral("&Edit"), this, Guarded(this, &TMainForm::EditButtonClick));
+    Delete1 =
+        Event1->addAction(QStringLiteral("&Delete"), this, Guarded(this, &TMainForm::DeleteButtonClick));
     Event1->addSeparator();
-    Exit1 = Event1->addAction(QStringLiteral("Exit"), this, &TMainForm::Exit1Click);
+    Exit1 = Event1->addAction(QStringLiteral("Exit"), this, Guarded(this, &TMainForm::Exit1Click));
     Options1 = Bar->addMenu(QStringLiteral("&Options"));
-    Sound1 = Options1->addAction(QStringLiteral("&Sound..."), this, &TMainForm::Sound1Click);
-    Appearance1 = Options1->addAction(QStringLiteral("&Appearance..."), this, &TMainForm::Appearance1Click);
+    Sound1 = Options1->addAction(QStringLiteral("&Sound..."), this, Guarded(this, &TMainForm::Sound1Click));
+    Appearance1 = Options1->addAction(QStringLiteral("&Appearance..."), this,
+                                      Guarded(this, &TMainForm::Appearance1Click));
     Options1->addSeparator();
-    SaveOptions = Options1->addAction(QStringLiteral("&Save Options"), this, &TMainForm::SaveOptionsClick);
+    SaveOptions = Options1->addAction(QStringLiteral("&Save Options"), this,
+                                      Guarded(this, &TMainForm::SaveOptionsClick));
     Help1 = Bar->addMenu(QStringLiteral("&Help"));
-    About1 = Help1->addAction(QStringLiteral("About..."), this, &TMainForm::About1Click);
-    Contents1 = Help1->addAction(QStringLiteral("Contents..."), this, &TMainForm::Contents1Click);
+    About1 = Help1->addAction(QStringLiteral("About..."), this, Guarded(this, &TMainForm::About1Click));
+    Contents1 =
+        Help1->addAction(QStringLiteral("Contents..."), this, Guarded(this, &TMainForm::Contents1Click));
     Bar->installEventFilter(this);
 
     ApplyFonts();
@@ -143,7 +175,7 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     Timer->setSingleShot(true);
     connect(Timer, &QTimer::timeout, this, [this] {
         ScheduleTimer();
-        QMetaObject::invokeMethod(this, &TMainForm::TimerTimer, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, Guarded(this, &TMainForm::TimerTimer), Qt::QueuedConnection);
     });
     connect(SoundTimer->Timer(), &QTimer::timeout, this, [this] { Signal.SoundTimerTimer(); });
 
@@ -205,8 +237,10 @@ void TMainForm::TimerTimer()
 
 void TMainForm::CollectRetired()
 {
+    // Collect runs only with no modal window open, so the event dialog is closed by then:
+    // the event it edited is in use only if it is back in the list.
     Pool.Collect([this](const TAlarm *A) {
-        return (AlarmListView->List && AlarmListView->List->IndexOf(A) >= 0) || A == EditedAlarm ||
+        return (AlarmListView->List && AlarmListView->List->IndexOf(A) >= 0) ||
                (DeletedAlarms && DeletedAlarms->IndexOf(A) >= 0);
     });
 }
@@ -633,7 +667,8 @@ TDialogCoords TMainForm::GetDialogPositions() const
 {
     TDialogCoords C = GetStoredCoords();
     if (AlarmParametersForm)
-        std::tie(C.EditX, C.EditY) = std::pair(AlarmParametersForm->pos().x(), AlarmParametersForm->pos().y());
+        std::tie(C.EditX, C.EditY) =
+            std::pair(AlarmParametersForm->pos().x(), AlarmParametersForm->pos().y());
     if (AppearanceForm)
         std::tie(C.OptX, C.OptY) = std::pair(AppearanceForm->pos().x(), AppearanceForm->pos().y());
     if (OptionsForm)
@@ -726,7 +761,14 @@ bool TMainForm::eventFilter(QObject *Watched, QEvent *Event)
 
 void TMainForm::FormDblClick()
 {
+    // The double click's second press and release fall on either side of the toggle and
+    // move the window by what the bars took or gave, so the client area stays where it
+    // was on the screen. The title bar keeps it there by itself; the menu bar's height
+    // is made up for here.
+    const int MenuBefore = m_menuVisible ? menuBar()->sizeHint().height() : 0;
     SetMenuVisible(!m_menuVisible);
+    const int MenuAfter = m_menuVisible ? menuBar()->sizeHint().height() : 0;
+    move(pos() + QPoint(0, MenuBefore - MenuAfter));
     SetTitleVisible(!m_titleVisible);
 }
 
@@ -766,8 +808,34 @@ void TMainForm::FormMouseUp(Qt::MouseButton Button, QPoint Pos)
     Dragging = false;
 }
 
+QPushButton *TMainForm::AcceleratedButton(const QKeyEvent *Event) const
+{
+    for (QPushButton *B : {NewButton, DeleteButton, EditButton, OKButton, CancelButton, BitBtn1}) {
+        const QKeySequence Mnemonic = QKeySequence::mnemonic(B->text());
+        if (!Mnemonic.isEmpty() && Event->keyCombination() == Mnemonic[0] && B->isVisible() && B->isEnabled())
+            return B;
+    }
+    return nullptr;
+}
+
+bool TMainForm::event(QEvent *Event)
+{
+    // A button's accelerator comes before the menu bar's, as in a form: Alt+E is the Edit
+    // Event button and Alt+H the Help button, not the Event and Help menus. Left to the
+    // shortcut map, the two would be ambiguous and neither would run.
+    if (Event->type() == QEvent::ShortcutOverride && AcceleratedButton(static_cast<QKeyEvent *>(Event))) {
+        Event->accept();
+        return true;
+    }
+    return QMainWindow::event(Event);
+}
+
 void TMainForm::keyPressEvent(QKeyEvent *Event)
 {
+    if (QPushButton *B = AcceleratedButton(Event)) {
+        B->animateClick();
+        return;
+    }
     switch (Event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

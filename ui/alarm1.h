@@ -164,6 +164,7 @@ public:
     void DropAlarm(TAlarm *Alarm) override { Pool.Retire(Alarm); }
 
 protected:
+    bool event(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
@@ -181,6 +182,7 @@ private:
     void ScheduleTimer();
     void ApplyFonts();
     void FitToClient();
+    QPushButton *AcceleratedButton(const QKeyEvent *Event) const;
     template <class TDialog> int ExecModal(TDialog *Dialog);
 
     const TClock &m_clock;
