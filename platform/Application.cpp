@@ -2,10 +2,14 @@
 
 #include "core/Errors.h"
 
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMetaObject>
 
+#include <csignal>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcErrorBox, "kestrun.ui", QtWarningMsg)
 
 namespace {
 
@@ -17,7 +21,12 @@ TApplication::ErrorBoxFunction &errorBoxHook()
 
 } // namespace
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Under a file-size limit the kernel would kill the program in the middle of a save;
+    // ignored, the write fails with EFBIG and the save reports it like any other failure.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 bool TApplication::notify(QObject *Receiver, QEvent *Event)
 {
@@ -55,6 +64,7 @@ QString TApplication::WithFullStop(const QString &Message)
 void TApplication::ShowErrorBox(const QString &Message)
 {
     const QString text = WithFullStop(Message);
+    qCInfo(lcErrorBox).noquote() << "error box" << Title() << "text:" << text;
     if (errorBoxHook()) {
         errorBoxHook()(Title(), text);
         return;
