@@ -339,8 +339,11 @@ void TIniFile::UpdateFile()
 {
     const QByteArray Data = Text();
     QSaveFile F(d->Path);
-    const bool Ok =
-        !d->ReadFailed && F.open(QIODevice::WriteOnly) && F.write(Data) == Data.size() && F.commit();
+    // The file is smaller than QSaveFile's buffer, so the real write happens at the flush,
+    // and Qt 6.4's commit() ignores a failed final flush: flush first, or a full disk
+    // would leave a truncated file reported as saved.
+    const bool Ok = !d->ReadFailed && F.open(QIODevice::WriteOnly) && F.write(Data) == Data.size() && F.flush() &&
+                    F.commit();
     if (!Ok) {
         qCWarning(lcSettings) << "cannot write" << d->Path
                               << (d->ReadFailed ? QStringLiteral("(the old file could not be read)")
