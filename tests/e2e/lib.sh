@@ -205,9 +205,16 @@ e2e_start_display() {
 # A notification area at the bottom right (XEmbed), reserving its strip of the screen.
 e2e_start_tray() {
     e2e_need trayer
-    e2e_spawn trayer trayer --edge bottom --align right --widthtype request --height 24 \
-        --SetDockType true --SetPartialStrut true --transparent false --expand true
-    e2e_poll 15 _e2e_tray_ready || e2e_fail "trayer did not start: $(cat "$E2E_DIR/trayer.log")"
+    # Now and then trayer comes up without mapping its panel; a fresh start mends it.
+    local attempt
+    for attempt in 1 2 3; do
+        e2e_spawn trayer trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 \
+            --SetDockType true --SetPartialStrut true --transparent false --expand false
+        e2e_poll 5 _e2e_tray_ready && return 0
+        e2e_log "trayer not ready (attempt $attempt)"
+        _e2e_stop_pid "$E2E_LAST_PID"
+    done
+    e2e_fail "trayer did not start: $(cat "$E2E_DIR/trayer.log")"
 }
 
 # e2e_tray_icons: the windows embedded in the notification area, one id a line.
