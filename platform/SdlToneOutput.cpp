@@ -76,6 +76,7 @@ public:
             S.Started = true;
         }
         S.Wake.notify_all();
+        RestIfSilent();
 
         for (;;) {
             bool Retry = false;
@@ -93,6 +94,7 @@ public:
                 Retry = std::exchange(S.RetryWanted, false);
             }
             Step(Retry);
+            RestIfSilent();
         }
         QuitAudio();
         // SDL keeps its error text per thread and frees it only for threads of its own making.
@@ -207,6 +209,18 @@ private:
         m_device = 0;
         m_idleSince.reset();
         S.Open = false;
+    }
+
+    // With no stream open the subsystem is shut down too: its drivers keep threads of their own
+    // (ALSA's device watch wakes ten times a second) and a server connection. The next tone
+    // starts it again at once, without waiting out the retry interval.
+    void RestIfSilent()
+    {
+        if (m_device != 0 || !m_inited || S.Target.load() > 0)
+            return;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_inited = false;
+        m_lastLook.reset();
     }
 
     void QuitAudio()

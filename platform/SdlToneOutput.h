@@ -8,9 +8,10 @@
 // The default sound device through SDL's audio subsystem, playing a square wave made in the
 // program. Every SDL call runs on a thread of the output's own: a sound server that is slow,
 // missing or hung never holds up the caller. The device is opened at the first tone and
-// closed after a spell of silence, so an idle program keeps no stream open. A missing or lost
-// server is looked for again (re-initialising the subsystem) when a tone or a retry asks for
-// it, at most once per retry interval. One per program.
+// closed after a spell of silence, and the audio subsystem is shut down whenever no stream is
+// open, so an idle program keeps no stream, no server connection and no driver thread. A
+// missing or lost server is looked for again (re-initialising the subsystem) when a tone or a
+// retry asks for it, at most once per retry interval. One per program.
 class TSdlToneOutput : public TDeviceToneOutput
 {
 public:
@@ -19,7 +20,7 @@ public:
         int SampleRate = 48000;
         int BufferSamples = 512; // about 11 ms: a retune is heard within a buffer or two
         int RetryMs = 5000;      // the least time between two looks for a server
-        int IdleCloseMs = 3000;  // silence after which the device is closed
+        int IdleCloseMs = 3000;  // silence after which the device is closed and the subsystem shut down
         int StallMs = 3000;      // a device that asks for no samples this long has failed
         int StartWaitMs = 1000;  // how long the constructor waits for the first look
     };
