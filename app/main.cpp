@@ -21,7 +21,7 @@ int main(int argc, char **argv)
     std::unique_ptr<TToneOutput> Tone = CreateToneOutput();
     SetToneOutput(Tone.get());
     TApplication::SetTitle(QStringLiteral("Kestrun"));
-    App.setWindowIcon(AppIcon());
+    App.setWindowIcon(WindowIcon());
     // The window goes into the notification area: closing a box must not end the program.
     App.setQuitOnLastWindowClosed(false);
 

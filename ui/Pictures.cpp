@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QString>
 
+#include <initializer_list>
+
 namespace {
 
 // Every picture is a PNG. Naming the format and turning detection off keeps Qt from loading
@@ -16,13 +18,30 @@ QPixmap ReadPng(const QString &Path)
     return QPixmap::fromImageReader(&Reader);
 }
 
-// The program's icon, decoded once: every window and the notification icon share it.
+// The program's icons, decoded once: every window and the notification icon share them.
 QIcon *SharedAppIcon = nullptr;
+QIcon *SharedWindowIcon = nullptr;
 
-void DropAppIcon()
+void DropAppIcons()
 {
     delete SharedAppIcon;
     SharedAppIcon = nullptr;
+    delete SharedWindowIcon;
+    SharedWindowIcon = nullptr;
+}
+
+// Each size is drawn for itself; the smallest ones are not scaled down from the large.
+QIcon &SharedIcon(QIcon *&Shared, std::initializer_list<int> Sizes)
+{
+    if (!Shared) {
+        auto *Icon = new QIcon;
+        for (int Size : Sizes)
+            Icon->addPixmap(ReadPng(QStringLiteral(":/kestrun_%1.png").arg(Size)));
+        if (!SharedAppIcon && !SharedWindowIcon)
+            qAddPostRoutine(DropAppIcons); // pixmaps must go before the application does
+        Shared = Icon;
+    }
+    return *Shared;
 }
 
 } // namespace
@@ -42,17 +61,12 @@ QIcon ButtonIcon(const char *Name)
 
 QIcon AppIcon()
 {
-    if (!SharedAppIcon) {
-        // Each size is drawn for itself; the smallest ones are not scaled down from the large.
-        static const int Sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
-        auto *Icon = new QIcon;
-        for (int Size : Sizes)
-            Icon->addPixmap(ReadPng(QStringLiteral(":/kestrun_%1.png").arg(Size)));
-        SharedAppIcon = Icon;
-        // Pixmaps must go before the application does.
-        qAddPostRoutine(DropAppIcon);
-    }
-    return *SharedAppIcon;
+    return SharedIcon(SharedAppIcon, {16, 22, 24, 32, 48, 64, 128, 256});
+}
+
+QIcon WindowIcon()
+{
+    return SharedIcon(SharedWindowIcon, {16, 22, 24, 32, 48, 64});
 }
 
 QPixmap AboutLogo()

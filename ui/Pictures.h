@@ -7,7 +7,10 @@
 // Button pictures have two states: normal and disabled.
 // Names: "new", "delete", "edit", "ok", "cancel", "help", "test", "nosound".
 QIcon ButtonIcon(const char *Name);
-// The program's icon in several sizes (windows and the notification area).
+// The program's icon in several sizes, up to 256 pixels (the notification area).
 QIcon AppIcon();
+// The same up to 64 pixels, for window title bars: every window hands its icon to the
+// window manager, and the large sizes would only slow each window's start.
+QIcon WindowIcon();
 // The about box logo, 95 x 127.
 QPixmap AboutLogo();

@@ -17,7 +17,7 @@ TAboutForm::TAboutForm(int32_t AboutX, int32_t AboutY, QWidget *Parent)
                           Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("About Kestrun"));
-    setWindowIcon(AppIcon());
+    setWindowIcon(WindowIcon());
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(292, 212);
 
