@@ -43,9 +43,7 @@ std::optional<TColor> RunColorDialog(TColor Preset, QWidget *Parent)
 
 QPushButton *MakeButton(QWidget *Parent, const QString &Text, const char *Picture, int Left, int Width)
 {
-    auto *Button = new QPushButton(ButtonIcon(Picture), Text, Parent);
-    Button->setGeometry(Left, 160, Width, 25);
-    return Button;
+    return PictureButton(Parent, Picture, Text, {Left, 160, Width, 25});
 }
 
 } // namespace

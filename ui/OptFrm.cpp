@@ -42,9 +42,7 @@ QLabel *MakeLabel(QWidget *Parent, const QString &Text, int Left, int Top, int W
 
 QPushButton *MakeButton(QWidget *Parent, const QString &Text, const char *Picture, int Left, int Width)
 {
-    auto *Button = new QPushButton(ButtonIcon(Picture), Text, Parent);
-    Button->setGeometry(Left, 176, Width, 25);
-    return Button;
+    return PictureButton(Parent, Picture, Text, {Left, 176, Width, 25});
 }
 
 } // namespace

@@ -89,9 +89,8 @@ TAlarmParametersForm::TAlarmParametersForm(TKsListView *AlarmListView, const TCl
     PeriodMEdit->setEnabled(false);
 
     auto MakeButton = [this](const char *Name, const char *Caption, const char *Picture, int X, int W) {
-        auto *Button = new QPushButton(ButtonIcon(Picture), QString::fromLatin1(Caption), this);
+        QPushButton *Button = PictureButton(this, Picture, QString::fromLatin1(Caption), {X, 180, W, 33});
         Button->setObjectName(QString::fromLatin1(Name));
-        Button->setGeometry(X, 180, W, 33);
         return Button;
     };
     OKButton = MakeButton("OKButton", "&OK", "ok", 8, 73);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QPushButton>
+#include <QRect>
 #include <QString>
 
 #include <initializer_list>
@@ -57,6 +59,13 @@ QIcon ButtonIcon(const char *Name)
     // Our own grey picture: Qt's generated disabled look is too faint on dark button faces.
     Icon.addPixmap(ReadPng(Base + QStringLiteral("_disabled.png")), QIcon::Disabled);
     return Icon;
+}
+
+QPushButton *PictureButton(QWidget *Parent, const char *Picture, const QString &Caption, const QRect &Geometry)
+{
+    auto *Button = new QPushButton(ButtonIcon(Picture), Caption, Parent);
+    Button->setGeometry(Geometry);
+    return Button;
 }
 
 QIcon AppIcon()

@@ -7,6 +7,14 @@
 // Button pictures have two states: normal and disabled.
 // Names: "new", "delete", "edit", "ok", "cancel", "help", "test", "nosound".
 QIcon ButtonIcon(const char *Name);
+class QPushButton;
+class QRect;
+class QString;
+class QWidget;
+
+// A push button showing its two-state picture beside its caption, placed at Geometry.
+QPushButton *PictureButton(QWidget *Parent, const char *Picture, const QString &Caption, const QRect &Geometry);
+
 // The program's icon in several sizes, up to 256 pixels (the notification area).
 QIcon AppIcon();
 // The same up to 64 pixels, for window title bars: every window hands its icon to the

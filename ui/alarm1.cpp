@@ -44,8 +44,7 @@ constexpr int ClientHeight = 132;
 QPushButton *MakeButton(QWidget *Parent, const char *Picture, const QString &Caption, const QString &Hint,
                         QRect Geometry)
 {
-    auto *B = new QPushButton(ButtonIcon(Picture), Caption, Parent);
-    B->setGeometry(Geometry);
+    QPushButton *B = PictureButton(Parent, Picture, Caption, Geometry);
     // The hints exist but never pop up.
     B->setAccessibleDescription(Hint);
     // Enter on a focused button presses that button; elsewhere it reaches the window (OK).
