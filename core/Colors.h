@@ -52,12 +52,12 @@ enum TFontStyleBit : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStri
 using TFontStyles = uint8_t;
 
 // A font as the program keeps it: name, size in points, style set and colour.
-struct TFontSpec
+struct TFontDesc
 {
     QString Name = QStringLiteral("MS Sans Serif");
     int32_t Size = 8;
     TFontStyles Style = 0;
     TColor Color = clWindowText;
 
-    bool operator==(const TFontSpec &) const = default;
+    bool operator==(const TFontDesc &) const = default;
 };

@@ -41,10 +41,10 @@ const TFontKeys MainFontKeys{QStringLiteral("MainFontName"), QStringLiteral("Mai
 const TFontKeys ListFontKeys{QStringLiteral("ListFontName"), QStringLiteral("ListFontSize"),
                              QStringLiteral("ListFontStyle"), QStringLiteral("ListFontColor")};
 
-TFontSpec ReadFont(const TIniFile &Ini, const TFontKeys &Keys)
+TFontDesc ReadFont(const TIniFile &Ini, const TFontKeys &Keys)
 {
-    const TFontSpec Default;
-    TFontSpec Font;
+    const TFontDesc Default;
+    TFontDesc Font;
     Font.Name = Ini.ReadString(AppearanceSection, Keys.Name, Default.Name);
     Font.Size = Ini.ReadInteger(AppearanceSection, Keys.Size, Default.Size);
     Font.Style =
@@ -53,7 +53,7 @@ TFontSpec ReadFont(const TIniFile &Ini, const TFontKeys &Keys)
     return Font;
 }
 
-void WriteFont(TIniFile &Ini, const TFontKeys &Keys, const TFontSpec &Font)
+void WriteFont(TIniFile &Ini, const TFontKeys &Keys, const TFontDesc &Font)
 {
     Ini.WriteString(AppearanceSection, Keys.Name, Font.Name);
     Ini.WriteInteger(AppearanceSection, Keys.Size, Font.Size);

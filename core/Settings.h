@@ -50,12 +50,12 @@ public:
     // Panel1's background, the main window's font, the list's background and font.
     virtual TColor GetMainWindowColor() const = 0;
     virtual void SetMainWindowColor(TColor Value) = 0;
-    virtual TFontSpec GetMainFont() const = 0;
-    virtual void SetMainFont(const TFontSpec &Value) = 0;
+    virtual TFontDesc GetMainFont() const = 0;
+    virtual void SetMainFont(const TFontDesc &Value) = 0;
     virtual TColor GetListColor() const = 0;
     virtual void SetListColor(TColor Value) = 0;
-    virtual TFontSpec GetListFont() const = 0;
-    virtual void SetListFont(const TFontSpec &Value) = 0;
+    virtual TFontDesc GetListFont() const = 0;
+    virtual void SetListFont(const TFontDesc &Value) = 0;
 
     // The main window's outer (frame) position, and its outer size at this moment.
     virtual int32_t GetMainLeft() const = 0;

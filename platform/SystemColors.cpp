@@ -54,25 +54,25 @@ TColor FromQColor(const QColor &Color)
     return TColor(C.red()) | (TColor(C.green()) << 8) | (TColor(C.blue()) << 16);
 }
 
-QFont ToQFont(const TFontSpec &Spec)
+QFont ToQFont(const TFontDesc &Desc)
 {
-    QFont Font(Spec.Name);
+    QFont Font(Desc.Name);
     // Size 0 or less (a hand-edited file) would make Qt warn and pick its own size.
-    Font.setPointSize(Spec.Size > 0 ? Spec.Size : 1);
-    Font.setBold(Spec.Style & fsBold);
-    Font.setItalic(Spec.Style & fsItalic);
-    Font.setUnderline(Spec.Style & fsUnderline);
-    Font.setStrikeOut(Spec.Style & fsStrikeOut);
+    Font.setPointSize(Desc.Size > 0 ? Desc.Size : 1);
+    Font.setBold(Desc.Style & fsBold);
+    Font.setItalic(Desc.Style & fsItalic);
+    Font.setUnderline(Desc.Style & fsUnderline);
+    Font.setStrikeOut(Desc.Style & fsStrikeOut);
     return Font;
 }
 
-TFontSpec FromQFont(const QFont &Font, TColor Color)
+TFontDesc FromQFont(const QFont &Font, TColor Color)
 {
-    TFontSpec Spec;
-    Spec.Name = Font.family();
-    Spec.Size = Font.pointSize();
-    Spec.Style = TFontStyles((Font.bold() ? fsBold : 0) | (Font.italic() ? fsItalic : 0) |
+    TFontDesc Desc;
+    Desc.Name = Font.family();
+    Desc.Size = Font.pointSize();
+    Desc.Style = TFontStyles((Font.bold() ? fsBold : 0) | (Font.italic() ? fsItalic : 0) |
                              (Font.underline() ? fsUnderline : 0) | (Font.strikeOut() ? fsStrikeOut : 0));
-    Spec.Color = Color;
-    return Spec;
+    Desc.Color = Color;
+    return Desc;
 }

@@ -12,6 +12,6 @@ QColor ToQColor(TColor Color, const QPalette &Palette = QPalette());
 TColor FromQColor(const QColor &Color);
 
 // The face, size and styles of a program font (its colour is drawn separately).
-QFont ToQFont(const TFontSpec &Spec);
+QFont ToQFont(const TFontDesc &Desc);
 // Name, size and styles of Font, with Color as its colour.
-TFontSpec FromQFont(const QFont &Font, TColor Color);
+TFontDesc FromQFont(const QFont &Font, TColor Color);

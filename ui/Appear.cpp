@@ -121,7 +121,7 @@ void TAppearanceForm::FormActivate()
     ColorsCombo->setFocus(Qt::OtherFocusReason);
     ColorsCombo->setCurrentIndex(WindowBackground);
     // The pane keeps the face and size the last selection gave it.
-    TFontSpec Font = m_paneFont;
+    TFontDesc Font = m_paneFont;
     Font.Color = MainFont.Color;
     SetPane(MainWindowColor, Font);
     HideMenuBox->setChecked(HideMenu);
@@ -137,7 +137,7 @@ void TAppearanceForm::ColorsComboChange()
     switch (ColorsCombo->currentIndex()) {
     case WindowBackground: {
         // Text in the background colour: the pane becomes a plain swatch.
-        TFontSpec Font = m_paneFont;
+        TFontDesc Font = m_paneFont;
         Font.Color = MainWindowColor;
         SetPane(MainWindowColor, Font);
         break;
@@ -190,7 +190,7 @@ void TAppearanceForm::PickColor()
         return;
     *Field = *Chosen;
 
-    TFontSpec Font = m_paneFont;
+    TFontDesc Font = m_paneFont;
     switch (Index) {
     case WindowBackground:
         Font.Color = MainWindowColor;
@@ -209,7 +209,7 @@ void TAppearanceForm::PickColor()
 
 void TAppearanceForm::PickFont()
 {
-    TFontSpec *Field = nullptr;
+    TFontDesc *Field = nullptr;
     switch (ColorsCombo->currentIndex()) {
     case ButtonsCaptionsFont:
         Field = &MainFont;
@@ -220,7 +220,7 @@ void TAppearanceForm::PickFont()
     default:
         return;
     }
-    const std::optional<TFontSpec> Chosen = ChooseFont ? ChooseFont(*Field, this) : std::nullopt;
+    const std::optional<TFontDesc> Chosen = ChooseFont ? ChooseFont(*Field, this) : std::nullopt;
     if (!Chosen)
         return;
     *Field = *Chosen;
@@ -262,7 +262,7 @@ void TAppearanceForm::ColorsComboEdited()
     ColorsComboChange();
 }
 
-void TAppearanceForm::SetPane(TColor Color, const TFontSpec &Font)
+void TAppearanceForm::SetPane(TColor Color, const TFontDesc &Font)
 {
     m_paneColor = Color;
     m_paneFont = Font;

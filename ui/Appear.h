@@ -21,7 +21,7 @@ class TAppearanceForm : public QDialog
 public:
     // Preset in, chosen value out; nothing when the user cancels.
     using TChooseColor = std::function<std::optional<TColor>(TColor Preset, QWidget *Parent)>;
-    using TChooseFont = std::function<std::optional<TFontSpec>(const TFontSpec &Preset, QWidget *Parent)>;
+    using TChooseFont = std::function<std::optional<TFontDesc>(const TFontDesc &Preset, QWidget *Parent)>;
 
     explicit TAppearanceForm(int32_t OptX, int32_t OptY, QWidget *Parent = nullptr);
 
@@ -29,8 +29,8 @@ public:
     TColor ListColor = clBtnFace;
     bool HideMenu = false;
     bool StartMinimized = false; // carried through untouched
-    TFontSpec MainFont;
-    TFontSpec ListFont;
+    TFontDesc MainFont;
+    TFontDesc ListFont;
 
     QCheckBox *HideMenuBox = nullptr;
     QGroupBox *CoplorsGroup = nullptr;
@@ -47,7 +47,7 @@ public:
 
     // What the preview shows: its background, and its text's face, size, styles and colour.
     TColor PaneColor() const { return m_paneColor; }
-    const TFontSpec &PaneFont() const { return m_paneFont; }
+    const TFontDesc &PaneFont() const { return m_paneFont; }
 
     void FormCreate(int32_t OptX, int32_t OptY);
     void FormActivate();
@@ -64,8 +64,8 @@ protected:
 
 private:
     void ColorsComboEdited();
-    void SetPane(TColor Color, const TFontSpec &Font);
+    void SetPane(TColor Color, const TFontDesc &Font);
 
     TColor m_paneColor = clBtnFace;
-    TFontSpec m_paneFont;
+    TFontDesc m_paneFont;
 };

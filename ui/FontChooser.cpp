@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFontChooser::TFontChooser(const TFontSpec &Initial, QWidget *Parent)
+TFontChooser::TFontChooser(const TFontDesc &Initial, QWidget *Parent)
     : QDialog(Parent), m_initialName(Initial.Name), m_color(Initial.Color)
 {
     setWindowTitle(QStringLiteral("Font"));
@@ -59,7 +59,7 @@ TFontChooser::TFontChooser(const TFontSpec &Initial, QWidget *Parent)
     ShowColor();
 }
 
-std::optional<TFontSpec> TFontChooser::GetFont(const TFontSpec &Initial, QWidget *Parent)
+std::optional<TFontDesc> TFontChooser::GetFont(const TFontDesc &Initial, QWidget *Parent)
 {
     TFontChooser Chooser(Initial, Parent);
     if (Chooser.exec() != QDialog::Accepted)
@@ -67,13 +67,13 @@ std::optional<TFontSpec> TFontChooser::GetFont(const TFontSpec &Initial, QWidget
     return Chooser.Font();
 }
 
-TFontSpec TFontChooser::Font() const
+TFontDesc TFontChooser::Font() const
 {
     const QFont Chosen = FontPanel->currentFont();
-    TFontSpec Spec = FromQFont(Chosen, m_color);
+    TFontDesc Desc = FromQFont(Chosen, m_color);
     if (Chosen.family() == m_shownFamily)
-        Spec.Name = m_initialName;
-    return Spec;
+        Desc.Name = m_initialName;
+    return Desc;
 }
 
 void TFontChooser::SetColor(TColor Color)

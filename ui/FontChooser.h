@@ -14,13 +14,13 @@ class TFontChooser : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFontChooser(const TFontSpec &Initial, QWidget *Parent = nullptr);
+    explicit TFontChooser(const TFontDesc &Initial, QWidget *Parent = nullptr);
 
     // The whole font chosen, colour included; nothing when the user cancels.
-    static std::optional<TFontSpec> GetFont(const TFontSpec &Initial, QWidget *Parent);
+    static std::optional<TFontDesc> GetFont(const TFontDesc &Initial, QWidget *Parent);
 
     // The font as it stands in the chooser.
-    TFontSpec Font() const;
+    TFontDesc Font() const;
     TColor Color() const { return m_color; }
     void SetColor(TColor Color);
 

@@ -395,12 +395,12 @@ void TKsListView::SetColor(TColor Value)
     update();
 }
 
-const TFontSpec &TKsListView::Font() const
+const TFontDesc &TKsListView::Font() const
 {
     return m_font;
 }
 
-void TKsListView::SetFont(const TFontSpec &Value)
+void TKsListView::SetFont(const TFontDesc &Value)
 {
     if (Value == m_font)
         return;

@@ -93,8 +93,8 @@ public:
     TColor Color() const;
     void SetColor(TColor Value);
     // Face, size (which sets ItemHeight), styles and colour of the row text.
-    const TFontSpec &Font() const;
-    void SetFont(const TFontSpec &Value);
+    const TFontDesc &Font() const;
+    void SetFont(const TFontDesc &Value);
 
     int32_t VisibleRows() const;
     QScrollBar *ScrollBar() const;
@@ -176,7 +176,7 @@ private:
     QScrollBar *m_scrollBar = nullptr;
     TBorderStyle m_borderStyle = bsNone;
     TColor m_color = clBtnFace;
-    TFontSpec m_font;
+    TFontDesc m_font;
     QFont m_qfont;
     // Set once the control has what the platform calls its window; fixes nPage.
     bool m_windowCreated = false;

@@ -600,12 +600,12 @@ void TMainForm::SetListColor(TColor V)
     AlarmListView->SetColor(V);
 }
 
-TFontSpec TMainForm::GetListFont() const
+TFontDesc TMainForm::GetListFont() const
 {
     return AlarmListView->Font();
 }
 
-void TMainForm::SetListFont(const TFontSpec &V)
+void TMainForm::SetListFont(const TFontDesc &V)
 {
     AlarmListView->SetFont(V);
 }
@@ -712,7 +712,7 @@ TDateTime TMainForm::CurrentTimeOfDay() const
     return m_clock.CurrentTimeOfDay();
 }
 
-void TMainForm::SetMainFont(const TFontSpec &Value)
+void TMainForm::SetMainFont(const TFontDesc &Value)
 {
     m_mainFont = Value;
     ApplyFonts();

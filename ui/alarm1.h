@@ -138,12 +138,12 @@ public:
     bool GetTitleVisible() const override { return m_titleVisible; }
     TColor GetMainWindowColor() const override { return m_panelColor; }
     void SetMainWindowColor(TColor V) override { SetPanelColor(V); }
-    TFontSpec GetMainFont() const override { return m_mainFont; }
-    void SetMainFont(const TFontSpec &V) override;
+    TFontDesc GetMainFont() const override { return m_mainFont; }
+    void SetMainFont(const TFontDesc &V) override;
     TColor GetListColor() const override;
     void SetListColor(TColor V) override;
-    TFontSpec GetListFont() const override;
-    void SetListFont(const TFontSpec &V) override;
+    TFontDesc GetListFont() const override;
+    void SetListFont(const TFontDesc &V) override;
     int32_t GetMainLeft() const override;
     int32_t GetMainTop() const override;
     void SetMainLeft(int32_t V) override;
@@ -190,7 +190,7 @@ private:
     bool m_titleVisible = true;
     bool m_menuVisible = true;
     TColor m_panelColor = clBtnFace;
-    TFontSpec m_mainFont;
+    TFontDesc m_mainFont;
     std::unique_ptr<TTrayIcon> m_tray;
     std::unique_ptr<TOutlineOverlay> m_outline;
 

@@ -22,7 +22,7 @@ public:
     TDialogCoords Current;
     bool TitleVisible = false, MenuVisible = false;
     TColor MainColor = 1, ListColor = 2;
-    TFontSpec MainFont{QStringLiteral("unset"), 1, 0, 3}, ListFont{QStringLiteral("unset"), 1, 0, 4};
+    TFontDesc MainFont{QStringLiteral("unset"), 1, 0, 3}, ListFont{QStringLiteral("unset"), 1, 0, 4};
     int32_t Left = 11, Top = 12;
     int32_t W = 1280, H = 1000;
     TDateTime Now = 0;
@@ -49,12 +49,12 @@ public:
 
     TColor GetMainWindowColor() const override { return MainColor; }
     void SetMainWindowColor(TColor V) override { MainColor = V; }
-    TFontSpec GetMainFont() const override { return MainFont; }
-    void SetMainFont(const TFontSpec &V) override { MainFont = V; }
+    TFontDesc GetMainFont() const override { return MainFont; }
+    void SetMainFont(const TFontDesc &V) override { MainFont = V; }
     TColor GetListColor() const override { return ListColor; }
     void SetListColor(TColor V) override { ListColor = V; }
-    TFontSpec GetListFont() const override { return ListFont; }
-    void SetListFont(const TFontSpec &V) override { ListFont = V; }
+    TFontDesc GetListFont() const override { return ListFont; }
+    void SetListFont(const TFontDesc &V) override { ListFont = V; }
 
     int32_t GetMainLeft() const override { return Left; }
     void SetMainLeft(int32_t V) override { Left = V; }

@@ -40,9 +40,9 @@ struct TState
     int32_t Duration = 5;
     bool Title = true, Menu = true, StartMinimized = false;
     TColor MainColor = clBtnFace;
-    TFontSpec MainFont;
+    TFontDesc MainFont;
     TColor ListColor = clBtnFace;
-    TFontSpec ListFont;
+    TFontDesc ListFont;
     int32_t Left = 0, Top = 0;
     TDialogCoords Coords;
     std::vector<TEvent> Events;
@@ -52,7 +52,7 @@ struct TState
 
 void PrintTo(const TState &S, std::ostream *Os)
 {
-    auto Font = [](const TFontSpec &F) {
+    auto Font = [](const TFontDesc &F) {
         return F.Name.toStdString() + "/" + std::to_string(F.Size) + "/" + std::to_string(F.Style) + "/" +
                std::to_string(F.Color);
     };

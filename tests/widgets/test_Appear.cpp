@@ -15,8 +15,8 @@
 
 namespace {
 
-const TFontSpec MainSpec{QStringLiteral("DejaVu Serif"), 11, fsBold, 0x111111};
-const TFontSpec ListSpec{QStringLiteral("DejaVu Sans Mono"), 13, fsItalic | fsUnderline, 0x222222};
+const TFontDesc MainSpec{QStringLiteral("DejaVu Serif"), 11, fsBold, 0x111111};
+const TFontDesc ListSpec{QStringLiteral("DejaVu Sans Mono"), 13, fsItalic | fsUnderline, 0x222222};
 constexpr TColor MainBack = 0x0000AA;
 constexpr TColor ListBack = 0x00BB00;
 
@@ -30,7 +30,7 @@ protected:
             ColorPresets.push_back(Preset);
             return ColorAnswer;
         };
-        Form.ChooseFont = [this](const TFontSpec &Preset, QWidget *) {
+        Form.ChooseFont = [this](const TFontDesc &Preset, QWidget *) {
             FontPresets.push_back(Preset);
             return FontAnswer;
         };
@@ -53,7 +53,7 @@ protected:
         emit Form.ColorsCombo->activated(Index);
     }
 
-    void ExpectCopies(TColor Main, TColor List, const TFontSpec &MainF, const TFontSpec &ListF)
+    void ExpectCopies(TColor Main, TColor List, const TFontDesc &MainF, const TFontDesc &ListF)
     {
         EXPECT_EQ(Form.MainWindowColor, Main);
         EXPECT_EQ(Form.ListColor, List);
@@ -63,9 +63,9 @@ protected:
 
     TAppearanceForm Form{50, 60};
     std::optional<TColor> ColorAnswer;
-    std::optional<TFontSpec> FontAnswer;
+    std::optional<TFontDesc> FontAnswer;
     std::vector<TColor> ColorPresets;
-    std::vector<TFontSpec> FontPresets;
+    std::vector<TFontDesc> FontPresets;
 };
 
 TEST_F(AppearanceFormTest, WindowAndControlsAsDesigned)
@@ -144,9 +144,9 @@ TEST_F(AppearanceFormTest, PreviewOfEachElement)
     {
         int Index;
         TColor Back;
-        TFontSpec Font;
+        TFontDesc Font;
     };
-    TFontSpec Swatch = ListSpec; // face left from the element before it
+    TFontDesc Swatch = ListSpec; // face left from the element before it
     Swatch.Color = MainBack;
     const Case Cases[] = {{1, clBtnFace, MainSpec}, {4, clBtnFace, MainSpec}, {2, ListBack, ListSpec},
                           {3, ListBack, ListSpec},  {5, ListBack, ListSpec},  {0, MainBack, Swatch}};
@@ -193,7 +193,7 @@ TEST_F(AppearanceFormTest, PickColorStoresTheChoiceAndShowsIt)
         ColorPresets.clear();
         Form.show();
         Select(C.Index);
-        const TFontSpec FaceBefore = Form.PaneFont();
+        const TFontDesc FaceBefore = Form.PaneFont();
         QTest::mouseClick(Form.ChangeColorButton, Qt::LeftButton);
         ASSERT_EQ(ColorPresets.size(), 1u);
         EXPECT_EQ(ColorPresets[0], C.Preset);
@@ -202,7 +202,7 @@ TEST_F(AppearanceFormTest, PickColorStoresTheChoiceAndShowsIt)
         EXPECT_EQ(Form.PaneFont().Name, FaceBefore.Name);
 
         TColor Main = MainBack, List = ListBack;
-        TFontSpec MainF = MainSpec, ListF = ListSpec;
+        TFontDesc MainF = MainSpec, ListF = ListSpec;
         (C.Index == 0 ? Main : C.Index == 1 ? MainF.Color : C.Index == 2 ? List : ListF.Color) = Chosen;
         ExpectCopies(Main, List, MainF, ListF);
         Form.hide();
@@ -212,7 +212,7 @@ TEST_F(AppearanceFormTest, PickColorStoresTheChoiceAndShowsIt)
 
 TEST_F(AppearanceFormTest, PickFontCopiesTheWholeFontColourIncluded)
 {
-    const TFontSpec Chosen{QStringLiteral("DejaVu Sans"), 14, fsUnderline | fsStrikeOut, 0x0000FF};
+    const TFontDesc Chosen{QStringLiteral("DejaVu Sans"), 14, fsUnderline | fsStrikeOut, 0x0000FF};
     FontAnswer = Chosen;
     Form.show();
 
@@ -242,7 +242,7 @@ TEST_F(AppearanceFormTest, CancelledChooserChangesNothing)
         SCOPED_TRACE(Index);
         Select(Index);
         const TColor Back = Form.PaneColor();
-        const TFontSpec Font = Form.PaneFont();
+        const TFontDesc Font = Form.PaneFont();
         Form.ChangeColorButtonClick();
         EXPECT_EQ(Form.PaneColor(), Back);
         EXPECT_EQ(Form.PaneFont(), Font);
@@ -255,12 +255,12 @@ TEST_F(AppearanceFormTest, CancelledChooserChangesNothing)
 TEST_F(AppearanceFormTest, TypedTextLeavesNothingSelectedAndNothingHappens)
 {
     ColorAnswer = 0x123456;
-    FontAnswer = TFontSpec{};
+    FontAnswer = TFontDesc{};
     Form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
     Select(2);
     const TColor Back = Form.PaneColor();
-    const TFontSpec Font = Form.PaneFont();
+    const TFontDesc Font = Form.PaneFont();
 
     QTest::keyClick(Form.ColorsCombo->lineEdit(), Qt::Key_End);
     QTest::keyClicks(Form.ColorsCombo->lineEdit(), "xy");

@@ -28,7 +28,7 @@ TEST(FontChooser, OffersUnderlineStrikeoutAndColour)
 {
     if (!Installed("DejaVu Sans"))
         GTEST_SKIP() << "needs DejaVu Sans";
-    const TFontSpec Initial{QStringLiteral("DejaVu Sans"), 14, fsBold | fsUnderline, 0x123456};
+    const TFontDesc Initial{QStringLiteral("DejaVu Sans"), 14, fsBold | fsUnderline, 0x123456};
     TFontChooser Chooser(Initial, nullptr);
     EXPECT_EQ(Chooser.Font(), Initial) << "what comes in goes out untouched";
 
@@ -41,7 +41,7 @@ TEST(FontChooser, OffersUnderlineStrikeoutAndColour)
     QTest::mouseClick(Underline, Qt::LeftButton, {}, QPoint(6, Underline->height() / 2));
     QTest::mouseClick(Strikeout, Qt::LeftButton, {}, QPoint(6, Strikeout->height() / 2));
     Chooser.SetColor(0x00FF00);
-    const TFontSpec Out = Chooser.Font();
+    const TFontDesc Out = Chooser.Font();
     EXPECT_EQ(Out.Style, fsBold | fsStrikeOut);
     EXPECT_EQ(Out.Color, TColor(0x00FF00));
     EXPECT_EQ(Out.Size, 14);
@@ -53,7 +53,7 @@ TEST(FontChooser, KeepsAMissingFaceUnlessAnotherIsChosen)
 {
     if (!Installed("DejaVu Serif"))
         GTEST_SKIP() << "needs DejaVu Serif";
-    const TFontSpec Initial{QStringLiteral("MS Sans Serif"), 8, 0, clWindowText};
+    const TFontDesc Initial{QStringLiteral("MS Sans Serif"), 8, 0, clWindowText};
     TFontChooser Chooser(Initial, nullptr);
     EXPECT_EQ(Chooser.Font(), Initial);
     Chooser.FontPanel->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 12));
@@ -81,7 +81,7 @@ class FontChooserEnd : public testing::TestWithParam<EndCase>
 // Every way out ends the whole chooser, and only the accepting ones return a font.
 TEST_P(FontChooserEnd, GetFontResult)
 {
-    const TFontSpec Initial{QStringLiteral("MS Sans Serif"), 9, fsItalic, 0x0000FF};
+    const TFontDesc Initial{QStringLiteral("MS Sans Serif"), 9, fsItalic, 0x0000FF};
     const auto &End = GetParam().End;
     QueueOnModal([&End](QWidget *Modal) {
         auto *Chooser = qobject_cast<TFontChooser *>(Modal);
@@ -93,10 +93,10 @@ TEST_P(FontChooserEnd, GetFontResult)
             Chooser->reject();
         }
     });
-    const std::optional<TFontSpec> Result = TFontChooser::GetFont(Initial, nullptr);
+    const std::optional<TFontDesc> Result = TFontChooser::GetFont(Initial, nullptr);
     ASSERT_EQ(Result.has_value(), GetParam().Chosen);
     if (Result) {
-        TFontSpec Expected = Initial;
+        TFontDesc Expected = Initial;
         Expected.Color = 0x00FF00;
         EXPECT_EQ(*Result, Expected);
     }

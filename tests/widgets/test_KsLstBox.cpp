@@ -188,7 +188,7 @@ TEST_F(KsLstBoxTest, StartsFramedWithAnEmptyUnorderedListAndTheDefaultTextHandle
     TKsListView Fresh;
     EXPECT_EQ(Fresh.BorderStyle(), bsSingle);
     EXPECT_EQ(Fresh.Color(), clBtnFace);
-    EXPECT_EQ(Fresh.Font(), TFontSpec());
+    EXPECT_EQ(Fresh.Font(), TFontDesc());
     EXPECT_EQ(Fresh.FocusIndex, 0);
     EXPECT_EQ(Fresh.TopIndex, 0);
     ASSERT_NE(Fresh.List, nullptr);
@@ -221,7 +221,7 @@ TEST_F(KsLstBoxTest, ItemHeightFollowsTheFontSizeWithAMinimumOfOnePixel)
     };
     for (const Case C :
          {Case{8, 15}, Case{9, 17}, Case{10, 18}, Case{12, 22}, Case{1, 2}, Case{-8, 17}, Case{0, 1}}) {
-        TFontSpec F;
+        TFontDesc F;
         F.Size = C.Size;
         View->SetFont(F);
         Paint(); // recomputed at the start of every paint
@@ -312,7 +312,7 @@ TEST_F(KsLstBoxTest, AddAndDeleteKeepTheRangeInStepWithoutRepaintOrReport)
 
 TEST_F(KsLstBoxTest, PageIsFixedByTheFontAndHeightAtTheFirstPush)
 {
-    TFontSpec Twelve;
+    TFontDesc Twelve;
     Twelve.Size = 12;
     View->SetFont(Twelve);
     EXPECT_EQ(View->ScrollState.nPage, 0u);
@@ -321,7 +321,7 @@ TEST_F(KsLstBoxTest, PageIsFixedByTheFontAndHeightAtTheFirstPush)
     EXPECT_EQ(View->ItemHeight, 22);
 
     View->resize(77, 210);
-    View->SetFont(TFontSpec());
+    View->SetFont(TFontDesc());
     Paint();
     EXPECT_EQ(View->VisibleRows(), 14);
     EXPECT_EQ(View->ScrollState.nPage, 4u);

@@ -1119,8 +1119,8 @@ TEST_F(alarm1, NoSettingsFileGivesTheDefaults)
     EXPECT_FALSE(Form->StartMinimized);
     EXPECT_EQ(Form->PanelColor(), clBtnFace);
     EXPECT_EQ(Form->GetListColor(), clBtnFace);
-    EXPECT_EQ(Form->GetMainFont(), TFontSpec());
-    EXPECT_EQ(Form->GetListFont(), TFontSpec());
+    EXPECT_EQ(Form->GetMainFont(), TFontDesc());
+    EXPECT_EQ(Form->GetListFont(), TFontDesc());
     ASSERT_TRUE(Form->AlarmListView->List);
     EXPECT_EQ(Form->ItemCount(), 0);
     // Bottom right of the screen, the dialogs beside it.
@@ -1142,8 +1142,8 @@ TEST_F(alarm1, SettingsRoundTripThroughTheFile)
     Form->Sound = {440, 880, 12};
     Form->StartMinimized = true;
     Form->SetMainWindowColor(0x00336699);
-    const TFontSpec MainFont{QStringLiteral("DejaVu Serif"), 11, fsBold | fsItalic, 0x00112233};
-    const TFontSpec ListFont{QStringLiteral("DejaVu Sans Mono"), 9, fsUnderline, clBlue};
+    const TFontDesc MainFont{QStringLiteral("DejaVu Serif"), 11, fsBold | fsItalic, 0x00112233};
+    const TFontDesc ListFont{QStringLiteral("DejaVu Sans Mono"), 9, fsUnderline, clBlue};
     Form->SetMainFont(MainFont);
     Form->SetListColor(0x00ABCDEF);
     Form->SetListFont(ListFont);
