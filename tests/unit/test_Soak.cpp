@@ -1,7 +1,11 @@
 // Weeks of simulated time: every event must fire exactly at the seconds its kind says,
-// with boxes left open (nested ticks), deletions and disables between ticks, and the
-// clock jumping.
+// with boxes left open (nested ticks), deletions and disables between ticks, a save and
+// restart every day, and the clock jumping.
+#include "core/Settings.h"
+#include "support/FakeSettingsTarget.h"
 #include "support/FakeTickHost.h"
+
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <cmath>
@@ -64,7 +68,8 @@ public:
             return; // one event per second
         TAlarm *A = H.Add(T / 3600, T / 60 % 60, T % 60, Flags, Id, Period);
         ById[Id] = A;
-        H.OpenFor[Id] = Rand(0, 3) == 0 ? Rand(1, 5) : 0;
+        // A box left open longer than the period would stack boxes without end, by rule.
+        H.OpenFor[Id] = Rand(0, 3) == 0 && (Period == 0 || Period > 10) ? Rand(1, 5) : 0;
         ExpectToday(Id, Now());
     }
 
@@ -91,6 +96,46 @@ public:
     {
         auto &S = Expected[Id];
         S.erase(S.lower_bound(From), S.lower_bound(To));
+    }
+
+    QTemporaryDir Dir;
+    int Reloads = 0;
+
+    // The settings file written from the list and read back into a fresh list, as a
+    // restart does; events that are not persistent are gone by rule.
+    void SaveAndReload()
+    {
+        const QString Path = Dir.filePath(QStringLiteral("Kestrun.ini"));
+        TFakeSettingsTarget Out;
+        auto *Listed = new TAlarmList(CompareAlarmTimes);
+        for (int32_t I = 0; I < H.List.Count(); ++I)
+            Listed->Add(H.List.Get(I));
+        Out.SetItemList(Listed);
+        SaveSettings(Out, Path);
+
+        TFakeSettingsTarget In;
+        In.Now = H.Clock.CurrentTimeOfDay();
+        LoadSettings(In, Path);
+
+        while (H.List.Count() > 0) {
+            TAlarm *A = H.List.Get(0);
+            H.List.Delete(0);
+            H.Pool.Retire(A);
+        }
+        std::map<QString, TAlarm *> Loaded;
+        for (int32_t I = 0; I < In.ItemCount(); ++I) {
+            const TAlarm *L = In.GetItem(I);
+            TAlarm *A = H.Pool.Create();
+            *A = *L;
+            H.List.AddSorted(A);
+            Loaded[A->Message] = A;
+        }
+        for (const auto &[Id, A] : ById)
+            if (!Loaded.count(Id))
+                ForgetFrom(Id, Now() + 1, INT64_MAX);
+        ById = std::move(Loaded);
+        H.Pool.Collect(nullptr);
+        ++Reloads;
     }
 
     void CheckSorted()
@@ -157,6 +202,9 @@ TEST(Soak, SixtyDaysOfEveryKindFireExactlyWhenDue)
         }
         if (D == Days - 1)
             break;
+        // A save and a restart each day, right after midnight: only persistent events come back.
+        if (S.H.Clock.Seconds == 0)
+            S.SaveAndReload();
         // After the roll-over everything still listed is armed again: persistent and
         // periodic events, and plain ones that were disabled before they fired.
         for (auto &[Id, A] : S.ById)
@@ -166,6 +214,7 @@ TEST(Soak, SixtyDaysOfEveryKindFireExactlyWhenDue)
     }
 
     ASSERT_GT(S.Actual.size(), 500u);
+    EXPECT_GT(S.Reloads, 40); // midnight not inside an open box
     // A box left open holds its walk up: an event further down the list that is due
     // meanwhile fires in the next nested tick, a second later, and a periodic one then
     // catches up one period a tick (the boxes stack).
