@@ -287,6 +287,23 @@ e2e_wait_exit() {
     return 0
 }
 
+# --- Time ----------------------------------------------------------------------
+
+# e2e_clear_of_midnight: waits past midnight when it is less than 30 s away, so that
+# events due a few seconds from now fall on today (the day roll-over has tests of its own).
+e2e_clear_of_midnight() {
+    local now left
+    now=$(date +%s)
+    left=$((86400 - (now - $(date -d 'today 00:00:00' +%s))))
+    [ "$left" -lt 30 ] && sleep $((left + 2))
+    return 0
+}
+
+# e2e_time_in SECONDS: the local time of day SECONDS from now, as hh:mm:ss.
+e2e_time_in() {
+    date -d "@$(($(date +%s) + $1))" +%H:%M:%S
+}
+
 # --- Windows -----------------------------------------------------------------
 
 # e2e_wait_window REGEX [SECONDS]: ids of the visible windows whose name matches,

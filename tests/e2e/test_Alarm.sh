@@ -2,14 +2,9 @@
 # within milliseconds of its second.
 source "$KESTRUN_E2E_LIB"
 
-# Keep clear of midnight: the day roll-over is tested elsewhere.
-now=$(date +%s)
-left=$((86400 - (now - $(date -d 'today 00:00:00' +%s))))
-[ "$left" -lt 30 ] && sleep $((left + 2))
-
-at() { date -d "@$(($(date +%s) + $1))" +%H:%M:%S; }
-t1=$(at 3)
-t2=$(at 4)
+e2e_clear_of_midnight
+t1=$(e2e_time_in 3)
+t2=$(e2e_time_in 4)
 e2e_start_display
 e2e_prepare_app <<INI
 [Sound]

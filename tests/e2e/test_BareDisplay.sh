@@ -3,12 +3,9 @@
 # answered, and saves at the end.
 source "$KESTRUN_E2E_LIB"
 
-now=$(date +%s)
-left=$((86400 - (now - $(date -d 'today 00:00:00' +%s))))
-[ "$left" -lt 30 ] && sleep $((left + 2))
-at() { date -d "@$(($(date +%s) + $1))" +%H:%M:%S; }
-t1=$(at 3)
-t2=$(at 4)
+e2e_clear_of_midnight
+t1=$(e2e_time_in 3)
+t2=$(e2e_time_in 4)
 
 # Xvfb alone: the harness's display always brings a window manager.
 e2e_spawn xvfb sh -c 'exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$1"' \

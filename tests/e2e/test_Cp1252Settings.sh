@@ -3,12 +3,9 @@
 # characters it held, one line per key.
 source "$KESTRUN_E2E_LIB"
 
-now=$(date +%s)
-left=$((86400 - (now - $(date -d 'today 00:00:00' +%s))))
-[ "$left" -lt 30 ] && sleep $((left + 2))
-at() { date -d "@$(($(date +%s) + $1))" +%H:%M:%S; }
-t1=$(at 3)
-t2=$(at 7200)
+e2e_clear_of_midnight
+t1=$(e2e_time_in 3)
+t2=$(e2e_time_in 7200)
 
 e2e_start_display
 # é ü € in Windows-1252 are the bytes E9 FC 80; the second event's line is UTF-8 already.

@@ -21,7 +21,6 @@ fi
 
 # Events far from now, so that none fires during the test; long messages make the file
 # larger than the file-size limit below.
-at() { date -d "@$(($(date +%s) + $1))" +%H:%M:%S; }
 long=$(printf 'Lorem ipsum dolor sit amet %.0s' 1 2 3 4 5 6 7)
 make_ini() {
     echo '; hand-written'
@@ -30,7 +29,7 @@ make_ini() {
     echo '[Events]'
     local i
     for i in 0 1 2 3 4 5 6 7 8 9; do
-        echo "Event$i=$(at $((6 * 3600 + i * 60))) 0 1 0 Event $i $long"
+        echo "Event$i=$(e2e_time_in $((6 * 3600 + i * 60))) 0 1 0 Event $i $long"
     done
 }
 
