@@ -35,14 +35,6 @@ void PrintTo(const TBadText &T, std::ostream *Os)
     *Os << T.Name;
 }
 
-QString Repeat(const QString &Piece, int Times)
-{
-    QString S;
-    for (int I = 0; I < Times; ++I)
-        S += Piece;
-    return S;
-}
-
 QString With(std::initializer_list<QString> Parts, QChar Between)
 {
     QString S;
@@ -73,7 +65,7 @@ const TBadText BadTexts[] = {
      QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u202Egnp.exe\u202C \u0645\u0631\u062D\u0628\u0627")},
     {"emoji at the cut", QString(254, QLatin1Char('e')) + QStringLiteral("\U0001F600 tail")},
     {"blanks around", QStringLiteral("  \t inner  blanks \t ")},
-    {"10,000 characters", Repeat(QStringLiteral("reminder "), 1112).left(10000)},
+    {"10,000 characters", QStringLiteral("reminder ").repeated(1112).left(10000)},
     {"10,000 line breaks", QString(10000, QLatin1Char('\n')) + QStringLiteral("[Sound]\nTone1=1")},
 };
 

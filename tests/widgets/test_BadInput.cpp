@@ -27,14 +27,6 @@ void PrintTo(const TBadMessage &M, std::ostream *Os)
     *Os << M.Name;
 }
 
-QString Repeat(const QString &Piece, int Times)
-{
-    QString S;
-    for (int I = 0; I < Times; ++I)
-        S += Piece;
-    return S;
-}
-
 QString WithNuls()
 {
     QString S = QStringLiteral("before");
@@ -77,11 +69,11 @@ const TBadMessage BadMessages[] = {
     {"key lookalikes", QStringLiteral("[Sound]\nTone1=1 ; not a comment # nor this \\")},
     {"only blanks", QStringLiteral("   \t  ")},
     {"empty", QString()},
-    {"10,000 with words", Repeat(QStringLiteral("reminder "), 1112).left(10000)},
+    {"10,000 with words", QStringLiteral("reminder ").repeated(1112).left(10000)},
     {"10,000 unbroken", QString(10000, QLatin1Char('W'))},
     {"10,000 line breaks", QString(10000, QLatin1Char('\n'))},
-    {"10,000 right-to-left", Repeat(QStringLiteral("\u05E9\u05DC\u05D5\u05DD "), 2000)},
-    {"10,000 markup", Repeat(QStringLiteral("<b>x</b>"), 1250)},
+    {"10,000 right-to-left", QStringLiteral("\u05E9\u05DC\u05D5\u05DD ").repeated(2000)},
+    {"10,000 markup", QStringLiteral("<b>x</b>").repeated(1250)},
 };
 
 class AlarmBoxBadInput : public testing::TestWithParam<TBadMessage>
