@@ -610,38 +610,45 @@ void TMainForm::SetListFont(const TFontDesc &V)
     AlarmListView->SetFont(V);
 }
 
+// The outer position. Qt's own copy of the frame can stay stale after the title bar
+// came back, so a shown window asks its native window; a hidden one keeps pos().
+QPoint TMainForm::OuterPos() const
+{
+    return isVisible() ? OuterGeometry(this).topLeft() : pos();
+}
+
 int32_t TMainForm::GetMainLeft() const
 {
-    return pos().x();
+    return OuterPos().x();
 }
 
 int32_t TMainForm::GetMainTop() const
 {
-    return pos().y();
+    return OuterPos().y();
 }
 
 void TMainForm::SetMainLeft(int32_t V)
 {
-    move(V, pos().y());
+    move(V, OuterPos().y());
 }
 
 void TMainForm::SetMainTop(int32_t V)
 {
-    move(pos().x(), V);
+    move(OuterPos().x(), V);
 }
 
 int32_t TMainForm::GetMainWidth() const
 {
     // Before the window manager has framed the window, its frame is the style's.
     if (isVisible() || !HasTitleBar(this))
-        return frameGeometry().width();
+        return OuterGeometry(this).width();
     return width() + 2 * FrameWidth(this);
 }
 
 int32_t TMainForm::GetMainHeight() const
 {
     if (isVisible() || !HasTitleBar(this))
-        return frameGeometry().height();
+        return OuterGeometry(this).height();
     return height() + CaptionHeight(this) + 2 * FrameWidth(this);
 }
 
@@ -777,7 +784,7 @@ void TMainForm::FormMouseDown(Qt::MouseButton Button, QPoint Pos)
         return;
     Panel1->grabMouse();
     DragStart = Pos;
-    DragRect = frameGeometry();
+    DragRect = OuterGeometry(this);
     m_outline->Show(DragRect);
     Dragging = true;
 }
@@ -793,7 +800,7 @@ void TMainForm::FormMouseMove(QPoint Pos)
         Dragging = false;
         return;
     }
-    DragRect = frameGeometry().translated(Pos - DragStart);
+    DragRect = OuterGeometry(this).translated(Pos - DragStart);
     m_outline->Move(DragRect);
 }
 

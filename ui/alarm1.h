@@ -179,6 +179,7 @@ private:
     void AddTrayIcon();
     void RemoveTrayIcon();
     void PutAway();
+    QPoint OuterPos() const;
     void ScheduleTimer();
     void ApplyFonts();
     void FitToClient();
