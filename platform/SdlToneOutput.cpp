@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <dlfcn.h>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -26,11 +27,10 @@ struct TSdlToneOutput::TShared
     bool Quit = false;
     bool Pending = false;
     bool RetryWanted = false;
-    bool Started = false;
     QString Driver;
 
-    std::atomic<double> Target{0}; // Hz; 0 is silence
-    std::atomic<bool> Usable{false};
+    std::atomic<double> Target{0};  // Hz; 0 is silence
+    std::atomic<bool> Usable{true}; // until a look at the first tone finds otherwise
     std::atomic<bool> Open{false};
     std::atomic<uint64_t> Beats{0}; // callbacks so far
 
@@ -53,10 +53,42 @@ void SDLCALL FillBuffer(void *User, Uint8 *Stream, int Length)
     S.Beats.fetch_add(1, std::memory_order_release);
 }
 
-QString SdlError()
+// SDL and the sound libraries it pulls in are loaded at the first tone, not at exec: most runs
+// never sound, and the mapping costs start-up time and memory.
+struct TSdlApi
 {
-    return QString::fromUtf8(SDL_GetError());
-}
+#define KESTRUN_SDL_FUNCTIONS(X)                                                                             \
+    X(SDL_InitSubSystem)                                                                                     \
+    X(SDL_QuitSubSystem)                                                                                     \
+    X(SDL_OpenAudioDevice)                                                                                   \
+    X(SDL_CloseAudioDevice)                                                                                  \
+    X(SDL_PauseAudioDevice)                                                                                  \
+    X(SDL_GetNumAudioDevices)                                                                                \
+    X(SDL_GetError)                                                                                          \
+    X(SDL_GetCurrentAudioDriver)                                                                             \
+    X(SDL_GetAudioDeviceStatus)                                                                              \
+    X(SDL_SetHint)                                                                                           \
+    X(SDL_TLSCleanup)
+#define KESTRUN_SDL_MEMBER(Name) decltype(&::Name) Name = nullptr;
+    KESTRUN_SDL_FUNCTIONS(KESTRUN_SDL_MEMBER)
+#undef KESTRUN_SDL_MEMBER
+
+    // Empty on success, else why the library cannot be used. The library stays loaded to the end.
+    QString Load()
+    {
+        void *Handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!Handle)
+            return QString::fromUtf8(dlerror());
+#define KESTRUN_SDL_RESOLVE(Name)                                                                            \
+    Name = reinterpret_cast<decltype(Name)>(dlsym(Handle, #Name));                                           \
+    if (!Name)                                                                                               \
+        return QStringLiteral("libSDL2-2.0.so.0 has no " #Name);
+        KESTRUN_SDL_FUNCTIONS(KESTRUN_SDL_RESOLVE)
+#undef KESTRUN_SDL_RESOLVE
+        return {};
+    }
+#undef KESTRUN_SDL_FUNCTIONS
+};
 
 // Owns every SDL call; runs on the output's thread.
 class TSdlWorker
@@ -66,18 +98,6 @@ public:
 
     void Run()
     {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kestrun");
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Alarm signal");
-        if (TryInit(Clock::now()))
-            Up();
-        {
-            std::lock_guard L(S.Mutex);
-            S.Started = true;
-        }
-        S.Wake.notify_all();
-        RestIfSilent();
-
         for (;;) {
             bool Retry = false;
             {
@@ -98,7 +118,8 @@ public:
         }
         QuitAudio();
         // SDL keeps its error text per thread and frees it only for threads of its own making.
-        SDL_TLSCleanup();
+        if (m_loaded)
+            Sdl.SDL_TLSCleanup();
     }
 
 private:
@@ -109,7 +130,7 @@ private:
         const TClockPoint Now = Clock::now();
         const bool Sounding = S.Target.load() > 0;
         if (m_device != 0) {
-            if (SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
+            if (Sdl.SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
                 Fail(QStringLiteral("audio device lost"));
                 return;
             }
@@ -145,14 +166,16 @@ private:
         if (m_lastLook && Now - *m_lastLook < milliseconds(S.Options.RetryMs))
             return false;
         m_lastLook = Now;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (!m_loaded && !LoadSdl())
+            return false;
+        if (Sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             Down(QStringLiteral("audio device not available: %1").arg(SdlError()));
             return false;
         }
-        const QString Driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
+        const QString Driver = QString::fromUtf8(Sdl.SDL_GetCurrentAudioDriver());
         // A driver without devices (no sound card, no server) would only fail at open, noisily.
-        if (SDL_GetNumAudioDevices(0) == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (Sdl.SDL_GetNumAudioDevices(0) == 0) {
+            Sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
             Down(QStringLiteral("audio device not available: no output device (SDL driver %1)").arg(Driver));
             return false;
         }
@@ -161,6 +184,25 @@ private:
         S.Driver = Driver;
         return true;
     }
+
+    bool LoadSdl()
+    {
+        if (m_loadFailed)
+            return false;
+        if (const QString Why = Sdl.Load(); !Why.isEmpty()) {
+            // No library now means none for the rest of the run.
+            m_loadFailed = true;
+            Down(QStringLiteral("audio device not available: %1").arg(Why));
+            return false;
+        }
+        Sdl.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        Sdl.SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kestrun");
+        Sdl.SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Alarm signal");
+        m_loaded = true;
+        return true;
+    }
+
+    QString SdlError() const { return QString::fromUtf8(Sdl.SDL_GetError()); }
 
     bool OpenDevice(TClockPoint Now)
     {
@@ -176,7 +218,7 @@ private:
             Want.samples = static_cast<Uint16>(S.Options.BufferSamples);
             Want.callback = &FillBuffer;
             Want.userdata = &S;
-            m_device = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+            m_device = Sdl.SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
             if (m_device != 0) {
                 // The device starts paused: no callback can see the wave until it is unpaused.
                 S.Wave = TSquareWave(Have.freq);
@@ -184,7 +226,7 @@ private:
                 m_lastBeatAt = Now;
                 m_idleSince.reset();
                 S.Open = true;
-                SDL_PauseAudioDevice(m_device, 0);
+                Sdl.SDL_PauseAudioDevice(m_device, 0);
                 return true;
             }
             const QString Error = SdlError();
@@ -205,7 +247,7 @@ private:
     {
         if (m_device == 0)
             return;
-        SDL_CloseAudioDevice(m_device);
+        Sdl.SDL_CloseAudioDevice(m_device);
         m_device = 0;
         m_idleSince.reset();
         S.Open = false;
@@ -218,7 +260,7 @@ private:
     {
         if (m_device != 0 || !m_inited || S.Target.load() > 0)
             return;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_inited = false;
         m_lastLook.reset();
     }
@@ -227,7 +269,7 @@ private:
     {
         CloseDevice();
         if (m_inited)
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            Sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_inited = false;
     }
 
@@ -249,11 +291,14 @@ private:
         if (m_reportedDown) {
             m_reportedDown = false;
             qCInfo(lcSound).noquote() << "audio device available again, SDL driver"
-                                      << QString::fromUtf8(SDL_GetCurrentAudioDriver());
+                                      << QString::fromUtf8(Sdl.SDL_GetCurrentAudioDriver());
         }
     }
 
     TSdlToneOutput::TShared &S;
+    TSdlApi Sdl;
+    bool m_loaded = false;
+    bool m_loadFailed = false;
     bool m_inited = false;
     SDL_AudioDeviceID m_device = 0;
     std::optional<TClockPoint> m_lastLook;
@@ -274,8 +319,6 @@ TSdlToneOutput::TSdlToneOutput(const TOptions &Options) : m_shared(std::make_sha
         TSdlWorker(*Shared).Run();
         Shared->Done.set_value();
     });
-    std::unique_lock L(m_shared->Mutex);
-    m_shared->Wake.wait_for(L, milliseconds(Options.StartWaitMs), [this] { return m_shared->Started; });
 }
 
 TSdlToneOutput::~TSdlToneOutput()

@@ -6,8 +6,9 @@
 #include <thread>
 
 // The default sound device through SDL's audio subsystem, playing a square wave made in the
-// program. Every SDL call runs on a thread of the output's own: a sound server that is slow,
-// missing or hung never holds up the caller. The device is opened at the first tone and
+// program. SDL itself is loaded at run time at the first tone, and every SDL call runs on a
+// thread of the output's own: a sound server that is slow, missing or hung never holds up the
+// caller. Until that first look the output counts as usable. The device is opened at the first tone and
 // closed after a spell of silence, and the audio subsystem is shut down whenever no stream is
 // open, so an idle program keeps no stream, no server connection and no driver thread. A
 // missing or lost server is looked for again (re-initialising the subsystem) when a tone or a
@@ -22,7 +23,6 @@ public:
         int RetryMs = 5000;      // the least time between two looks for a server
         int IdleCloseMs = 3000;  // silence after which the device is closed and the subsystem shut down
         int StallMs = 3000;      // a device that asks for no samples this long has failed
-        int StartWaitMs = 1000;  // how long the constructor waits for the first look
     };
 
     TSdlToneOutput();

@@ -40,9 +40,11 @@ boxes=$(e2e_wait_windows '^Timer message!$' 2 15) || e2e_fail "the alarm boxes d
 e2e_expect_eq "two alarm boxes" "$(echo "$boxes" | wc -l)" 2
 e2e_screenshot bare-display
 e2e_expect_eq "both fired" "$(e2e_app_log | grep -cE 'fire [0-9:]{8} at ')" 2
-e2e_expect_true "the log says there is no audio device" bash -c "grep -q 'audio device not available' '$E2E_DIR/app.log'"
+# The sound device is looked for at the first tone, which follows the first box shortly.
+e2e_expect_true "the log says there is no audio device" \
+    e2e_poll 5 grep -q 'audio device not available' "$E2E_DIR/app.log"
 e2e_expect_true "the log says no sound output was chosen" \
-    bash -c "grep -qE 'sound output: (no sound|PC speaker)' '$E2E_DIR/app.log'"
+    e2e_poll 5 grep -qE 'sound output( changed from .* to|:) (no sound|PC speaker)' "$E2E_DIR/app.log"
 
 for b in $(echo "$boxes" | tac); do answer "$b"; done
 e2e_wait_no_window '^Timer message!$' 10
