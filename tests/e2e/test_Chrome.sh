@@ -59,8 +59,13 @@ e2e_expect_eq "both bars back" "${w4}x${h4}" "${w1}x${h1}"
 e2e_expect_eq "body back in its place" "$x4,$((y4 + menu))" "$x1,$body_y"
 
 # Closing saves where the window is now.
-e2e_key "$id" alt+F4
-e2e_wait_exit 10 || e2e_fail "closing did not end the program"
+# The window manager's close; a key that reached no window (activation lost after the
+# re-framing) is sent again.
+for attempt in 1 2 3; do
+    e2e_key "$id" alt+F4
+    e2e_wait_exit 5 && break
+done
+e2e_app_running && e2e_fail "closing did not end the program"
 # Where the window was started (400, 300) plus the drag.
 e2e_log "saved: $(grep -E "^Main[XY]=" "$E2E_INI" | tr "\n" " ")"
 e2e_expect_true "left saved" grep -qx "MainX=450" "$E2E_INI"
