@@ -39,16 +39,20 @@ ensure_packages() {
     fi
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -q || die "apt-get update failed"
-    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" || die "apt-get install failed"
+    # Another install on the machine holds the package lock for a while: wait for it.
+    local wait=(-o DPkg::Lock::Timeout=600)
+    "${sudo[@]}" apt-get "${wait[@]}" update -q || die "apt-get update failed"
+    "${sudo[@]}" apt-get "${wait[@]}" install -y -q --no-install-recommends "${missing[@]}" ||
+        die "apt-get install failed"
 }
 
-# Configures (once) and builds a preset.
+# Configures (once) and builds a preset. KESTRUN_JOBS caps the parallel compile jobs
+# (default: one per core).
 build_preset() {
     local preset=$1
     cd "$KESTRUN_ROOT" || die "cannot enter $KESTRUN_ROOT"
     if [ ! -f "build/$preset/build.ninja" ]; then
         cmake --preset "$preset" >/dev/null || die "configuring the '$preset' preset failed"
     fi
-    cmake --build --preset "$preset" -j "$(nproc)" || die "building the '$preset' preset failed"
+    cmake --build --preset "$preset" -j "${KESTRUN_JOBS:-$(nproc)}" || die "building the '$preset' preset failed"
 }
