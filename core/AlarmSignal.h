@@ -20,6 +20,8 @@ struct TSoundSettings
     uint16_t Tone1 = 300; // Hz, played on odd counts
     uint16_t Tone2 = 600; // Hz, played on even counts: the first tone heard
     int32_t Duration = 5; // seconds, unless the event sounds until its box is closed
+
+    bool operator==(const TSoundSettings &) const = default;
 };
 
 // The two-tone alarm signal: a half-second counter stepped by SoundTimer.

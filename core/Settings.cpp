@@ -139,32 +139,32 @@ void ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm)
 
 void LoadSettings(TSettingsTarget &Target, const QString &Path)
 {
-    const int32_t W = Target.ScreenWidth();
-    const int32_t H = Target.ScreenHeight();
+    const QSize Screen = Target.ScreenSize();
+    const int32_t W = Screen.width();
+    const int32_t H = Screen.height();
     const TIniFile Ini(Path);
 
-    Target.SetTone1(static_cast<uint16_t>(Ini.ReadInteger(SoundSection, QStringLiteral("Tone1"), 300)));
-    Target.SetTone2(static_cast<uint16_t>(Ini.ReadInteger(SoundSection, QStringLiteral("Tone2"), 600)));
-    Target.SetDuration(Ini.ReadInteger(SoundSection, QStringLiteral("Duration"), 5));
+    TSoundSettings Sound;
+    Sound.Tone1 = static_cast<uint16_t>(Ini.ReadInteger(SoundSection, QStringLiteral("Tone1"), 300));
+    Sound.Tone2 = static_cast<uint16_t>(Ini.ReadInteger(SoundSection, QStringLiteral("Tone2"), 600));
+    Sound.Duration = Ini.ReadInteger(SoundSection, QStringLiteral("Duration"), 5);
+    Target.SetSound(Sound);
 
-    Target.SetTitleVisible(Ini.ReadBool(AppearanceSection, QStringLiteral("TitleVisible"), true));
-    Target.SetMenuVisible(Target.GetTitleVisible());
-    Target.SetStartMinimized(Ini.ReadBool(AppearanceSection, QStringLiteral("StartMinimized"), false));
-
-    Target.SetMainWindowColor(static_cast<TColor>(
-        Ini.ReadInteger(AppearanceSection, QStringLiteral("MainWindowColor"), int32_t(clBtnFace))));
-    Target.SetMainFont(ReadFont(Ini, MainFontKeys));
-    Target.SetListColor(static_cast<TColor>(
-        Ini.ReadInteger(AppearanceSection, QStringLiteral("ListColor"), int32_t(clBtnFace))));
-    Target.SetListFont(ReadFont(Ini, ListFontKeys));
+    TAppearanceSettings Look;
+    Look.TitleVisible = Ini.ReadBool(AppearanceSection, QStringLiteral("TitleVisible"), true);
+    Look.StartMinimized = Ini.ReadBool(AppearanceSection, QStringLiteral("StartMinimized"), false);
+    Look.MainWindowColor = static_cast<TColor>(
+        Ini.ReadInteger(AppearanceSection, QStringLiteral("MainWindowColor"), int32_t(clBtnFace)));
+    Look.MainFont = ReadFont(Ini, MainFontKeys);
+    Look.ListColor = static_cast<TColor>(
+        Ini.ReadInteger(AppearanceSection, QStringLiteral("ListColor"), int32_t(clBtnFace)));
+    Look.ListFont = ReadFont(Ini, ListFontKeys);
+    Target.SetAppearance(Look);
 
     // The outer size counts only now, with the title and menu bars as the file wants them.
-    const int32_t Left =
-        Ini.ReadInteger(CoordsSection, QStringLiteral("MainX"), Minus(W, Target.GetMainWidth()));
-    Target.SetMainLeft(Left);
-    const int32_t Top =
-        Ini.ReadInteger(CoordsSection, QStringLiteral("MainY"), Minus(H, Target.GetMainHeight()));
-    Target.SetMainTop(Top);
+    const QSize Outer = Target.MainGeometry().size();
+    int32_t Left = Ini.ReadInteger(CoordsSection, QStringLiteral("MainX"), Minus(W, Outer.width()));
+    int32_t Top = Ini.ReadInteger(CoordsSection, QStringLiteral("MainY"), Minus(H, Outer.height()));
 
     TDialogCoords C;
     C.EditX = Ini.ReadInteger(CoordsSection, QStringLiteral("EditX"), Minus(Left, 342));
@@ -177,10 +177,11 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path)
     C.AboutY = Ini.ReadInteger(CoordsSection, QStringLiteral("AboutY"), Minus(Top, 214));
 
     // Only a position beyond the far edge is pulled back; partly off-screen or negative stays.
-    if (Target.GetMainLeft() > W)
-        Target.SetMainLeft(Minus(W, Target.GetMainWidth()));
-    if (Target.GetMainTop() > H)
-        Target.SetMainTop(Minus(H, Target.GetMainHeight()));
+    if (Left > W)
+        Left = Minus(W, Outer.width());
+    if (Top > H)
+        Top = Minus(H, Outer.height());
+    Target.MoveMain(QPoint(Left, Top));
     ClampDialog(C.EditX, C.EditY, W, H);
     ClampDialog(C.OptX, C.OptY, W, H);
     ClampDialog(C.SoundX, C.SoundY, W, H);
@@ -207,15 +208,16 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path)
         return A.Digits.size() != B.Digits.size() ? A.Digits.size() < B.Digits.size() : A.Digits < B.Digits;
     });
 
+    TAlarmPool &Pool = Target.EventPool();
     auto *List = new TAlarmList(CompareAlarmTimes);
     Target.SetItemList(List);
     int Dropped = 0;
     for (const TNumbered &N : Lines) {
-        TAlarm *Alarm = Target.NewAlarm();
+        TAlarm *Alarm = Pool.Create();
         try {
             ParseEventLine(*N.Line, Target.CurrentTimeOfDay(), *Alarm);
         } catch (...) {
-            Target.DropAlarm(Alarm);
+            Pool.Retire(Alarm);
             qCInfo(lcSettings) << "load stopped at Event" << N.Digits << "of" << Path;
             throw;
         }
@@ -224,13 +226,13 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path)
         // would count it).
         int32_t Position = 0;
         if (List->FindPosition(Alarm, Position)) {
-            Target.DropAlarm(Alarm);
+            Pool.Retire(Alarm);
             ++Dropped;
             continue;
         }
         Target.AddItem(Alarm);
     }
-    qCInfo(lcSettings) << "loaded" << Path << Target.ItemCount() << "events," << Dropped
+    qCInfo(lcSettings) << "loaded" << Path << List->Count() << "events," << Dropped
                        << "dropped for a time already taken";
 }
 
@@ -238,23 +240,25 @@ void SaveSettings(TSettingsTarget &Target, const QString &Path)
 {
     TIniFile Ini(Path);
 
-    Ini.WriteInteger(SoundSection, QStringLiteral("Tone1"), Target.GetTone1());
-    Ini.WriteInteger(SoundSection, QStringLiteral("Tone2"), Target.GetTone2());
-    Ini.WriteInteger(SoundSection, QStringLiteral("Duration"), Target.GetDuration());
+    const TSoundSettings Sound = Target.GetSound();
+    Ini.WriteInteger(SoundSection, QStringLiteral("Tone1"), Sound.Tone1);
+    Ini.WriteInteger(SoundSection, QStringLiteral("Tone2"), Sound.Tone2);
+    Ini.WriteInteger(SoundSection, QStringLiteral("Duration"), Sound.Duration);
 
     // MenuVisible is not stored: it follows TitleVisible at the next start.
-    Ini.WriteBool(AppearanceSection, QStringLiteral("TitleVisible"), Target.GetTitleVisible());
-    Ini.WriteBool(AppearanceSection, QStringLiteral("StartMinimized"), Target.GetStartMinimized());
+    const TAppearanceSettings Look = Target.GetAppearance();
+    Ini.WriteBool(AppearanceSection, QStringLiteral("TitleVisible"), Look.TitleVisible);
+    Ini.WriteBool(AppearanceSection, QStringLiteral("StartMinimized"), Look.StartMinimized);
     Ini.WriteInteger(AppearanceSection, QStringLiteral("MainWindowColor"),
-                     static_cast<int32_t>(Target.GetMainWindowColor()));
-    WriteFont(Ini, MainFontKeys, Target.GetMainFont());
-    Ini.WriteInteger(AppearanceSection, QStringLiteral("ListColor"),
-                     static_cast<int32_t>(Target.GetListColor()));
-    WriteFont(Ini, ListFontKeys, Target.GetListFont());
+                     static_cast<int32_t>(Look.MainWindowColor));
+    WriteFont(Ini, MainFontKeys, Look.MainFont);
+    Ini.WriteInteger(AppearanceSection, QStringLiteral("ListColor"), static_cast<int32_t>(Look.ListColor));
+    WriteFont(Ini, ListFontKeys, Look.ListFont);
 
     // Where the windows are now: a dialog moved during the run is saved where it was left.
-    Ini.WriteInteger(CoordsSection, QStringLiteral("MainX"), Target.GetMainLeft());
-    Ini.WriteInteger(CoordsSection, QStringLiteral("MainY"), Target.GetMainTop());
+    const QPoint Main = Target.MainGeometry().topLeft();
+    Ini.WriteInteger(CoordsSection, QStringLiteral("MainX"), Main.x());
+    Ini.WriteInteger(CoordsSection, QStringLiteral("MainY"), Main.y());
     const TDialogCoords P = Target.GetDialogPositions();
     Ini.WriteInteger(CoordsSection, QStringLiteral("EditX"), P.EditX);
     Ini.WriteInteger(CoordsSection, QStringLiteral("EditY"), P.EditY);
@@ -269,9 +273,10 @@ void SaveSettings(TSettingsTarget &Target, const QString &Path)
     // on: the loader reads every Event<n>, so no event is left out.
     Ini.EraseSection(EventsSection);
     int K = 0;
-    const int32_t Count = Target.ItemCount();
+    const TAlarmList *List = Target.ItemList();
+    const int32_t Count = List ? List->Count() : 0;
     for (int32_t I = 0; I < Count; ++I) {
-        const TAlarm *Alarm = Target.GetItem(I);
+        const TAlarm *Alarm = List->Get(I);
         if (!(Alarm->Flags & TAlarm::Persistent))
             continue;
         Ini.WriteString(EventsSection, EventKey + QString::number(K), FormatEventLine(*Alarm));

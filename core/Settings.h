@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/AlarmPool.h"
+#include "core/AlarmSignal.h"
 #include "core/Colors.h"
 #include "core/KsCommon.h"
 #include "core/Struct.h"
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 
@@ -19,68 +24,55 @@ struct TDialogCoords
     bool operator==(const TDialogCoords &) const = default;
 };
 
-// Everything the settings file is read into and written from: the main window's own
-// fields, its windows, its event list control and what it knows of the platform.
-// The main window implements it; tests use a fake.
+// The main window's look, as the settings file stores it. The menu bar follows the
+// title bar.
+struct TAppearanceSettings
+{
+    bool TitleVisible = true;
+    bool StartMinimized = false;
+    TColor MainWindowColor = clBtnFace;
+    TFontDesc MainFont;
+    TColor ListColor = clBtnFace;
+    TFontDesc ListFont;
+
+    bool operator==(const TAppearanceSettings &) const = default;
+};
+
+// What the settings file is read into and written from. Plain settings travel as values;
+// the rest is live: the window's outer geometry depends on the bars applied just before,
+// and the events go through the pool and the list control. The main window implements
+// it; tests use a fake.
 class TSettingsTarget
 {
 public:
     virtual ~TSettingsTarget() = default;
 
-    // Fields of the main window (Get/Set so that the fields can keep their own names).
-    virtual uint16_t GetTone1() const = 0;
-    virtual void SetTone1(uint16_t Value) = 0;
-    virtual uint16_t GetTone2() const = 0;
-    virtual void SetTone2(uint16_t Value) = 0;
-    virtual int32_t GetDuration() const = 0;
-    virtual void SetDuration(int32_t Value) = 0;
-    virtual bool GetStartMinimized() const = 0;
-    virtual void SetStartMinimized(bool Value) = 0;
+    virtual TSoundSettings GetSound() const = 0;
+    virtual void SetSound(const TSoundSettings &Value) = 0;
+    // Setting it shows or hides the title and menu bars, which changes the outer size.
+    virtual TAppearanceSettings GetAppearance() const = 0;
+    virtual void SetAppearance(const TAppearanceSettings &Value) = 0;
     // EditX .. AboutY: where each dialog places itself when it is created.
     virtual TDialogCoords GetStoredCoords() const = 0;
     virtual void SetStoredCoords(const TDialogCoords &Coords) = 0;
     // Where the dialogs are now; a dialog that does not exist gives its stored position.
     virtual TDialogCoords GetDialogPositions() const = 0;
 
-    // Title bar and menu bar. Showing or hiding them changes the window's outer size.
-    virtual bool GetTitleVisible() const = 0;
-    virtual void SetTitleVisible(bool Value) = 0;
-    virtual void SetMenuVisible(bool Value) = 0;
-
-    // Panel1's background, the main window's font, the list's background and font.
-    virtual TColor GetMainWindowColor() const = 0;
-    virtual void SetMainWindowColor(TColor Value) = 0;
-    virtual TFontDesc GetMainFont() const = 0;
-    virtual void SetMainFont(const TFontDesc &Value) = 0;
-    virtual TColor GetListColor() const = 0;
-    virtual void SetListColor(TColor Value) = 0;
-    virtual TFontDesc GetListFont() const = 0;
-    virtual void SetListFont(const TFontDesc &Value) = 0;
-
-    // The main window's outer (frame) position, and its outer size at this moment.
-    virtual int32_t GetMainLeft() const = 0;
-    virtual void SetMainLeft(int32_t Value) = 0;
-    virtual int32_t GetMainTop() const = 0;
-    virtual void SetMainTop(int32_t Value) = 0;
-    virtual int32_t GetMainWidth() const = 0;
-    virtual int32_t GetMainHeight() const = 0;
-
-    // The event list control. SetItemList takes the list over and frees the one it held
-    // (not its items); AddItem inserts through the list's ordered insert. While loading,
-    // LoadSettings looks into the list it handed over to leave out a time already taken.
-    virtual void SetItemList(TAlarmList *List) = 0;
-    virtual int32_t AddItem(TAlarm *Alarm) = 0;
-    virtual int32_t ItemCount() const = 0;
-    virtual TAlarm *GetItem(int32_t Index) const = 0;
-
-    // The full-screen client area (W and H) and the local time of day.
-    virtual int32_t ScreenWidth() const = 0;
-    virtual int32_t ScreenHeight() const = 0;
+    // The main window's outer (frame) rectangle with the bars as they are now.
+    virtual QRect MainGeometry() const = 0;
+    virtual void MoveMain(QPoint OuterTopLeft) = 0;
+    // The full-screen client area, and the local time of day.
+    virtual QSize ScreenSize() const = 0;
     virtual TDateTime CurrentTimeOfDay() const = 0;
 
-    // A new event from the event pool, and one the list did not take, handed back to it.
-    virtual TAlarm *NewAlarm() = 0;
-    virtual void DropAlarm(TAlarm *Alarm) = 0;
+    // Where events come from, and where one the list did not take is handed back.
+    virtual TAlarmPool &EventPool() = 0;
+    // The event list control. SetItemList takes the list over and frees the one it held
+    // (not its items); AddItem inserts through the list's ordered insert. ItemList is
+    // null while the control has none.
+    virtual void SetItemList(TAlarmList *List) = 0;
+    virtual int32_t AddItem(TAlarm *Alarm) = 0;
+    virtual const TAlarmList *ItemList() const = 0;
 };
 
 // Reads the settings file at Path into Target; a missing file gives every default.

@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         Require(A->Time == B->Time && A->Flags == B->Flags && A->Period == B->Period &&
                 TrimmedEnd(A->Message) == TrimmedEnd(B->Message));
     }
-    Require(Back.Tone1 == T.Tone1 && Back.Tone2 == T.Tone2 && Back.Duration == T.Duration &&
-            Back.TitleVisible == T.TitleVisible && Back.MainColor == T.MainColor &&
-            Back.ListColor == T.ListColor && Back.Left == T.Left && Back.Top == T.Top &&
+    Require(Back.Sound == T.Sound && Back.Appearance.TitleVisible == T.Appearance.TitleVisible &&
+            Back.Appearance.MainWindowColor == T.Appearance.MainWindowColor &&
+            Back.Appearance.ListColor == T.Appearance.ListColor && Back.Left == T.Left && Back.Top == T.Top &&
             Back.Stored == T.Stored);
     return 0;
 }

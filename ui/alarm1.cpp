@@ -590,24 +590,21 @@ void TMainForm::SetPanelColor(TColor Value)
 
 // ---------------------------------------------------------------- settings target
 
-TColor TMainForm::GetListColor() const
+TAppearanceSettings TMainForm::GetAppearance() const
 {
-    return AlarmListView->Color();
+    return {m_titleVisible, StartMinimized,         m_panelColor,
+            m_mainFont,     AlarmListView->Color(), AlarmListView->Font()};
 }
 
-void TMainForm::SetListColor(TColor V)
+void TMainForm::SetAppearance(const TAppearanceSettings &V)
 {
-    AlarmListView->SetColor(V);
-}
-
-TFontDesc TMainForm::GetListFont() const
-{
-    return AlarmListView->Font();
-}
-
-void TMainForm::SetListFont(const TFontDesc &V)
-{
-    AlarmListView->SetFont(V);
+    SetTitleVisible(V.TitleVisible);
+    SetMenuVisible(V.TitleVisible);
+    StartMinimized = V.StartMinimized;
+    SetPanelColor(V.MainWindowColor);
+    SetMainFont(V.MainFont);
+    AlarmListView->SetColor(V.ListColor);
+    AlarmListView->SetFont(V.ListFont);
 }
 
 // The outer position. Qt's own copy of the frame can stay stale after the title bar
@@ -617,39 +614,18 @@ QPoint TMainForm::OuterPos() const
     return isVisible() ? OuterGeometry(this).topLeft() : pos();
 }
 
-int32_t TMainForm::GetMainLeft() const
-{
-    return OuterPos().x();
-}
-
-int32_t TMainForm::GetMainTop() const
-{
-    return OuterPos().y();
-}
-
-void TMainForm::SetMainLeft(int32_t V)
-{
-    move(V, OuterPos().y());
-}
-
-void TMainForm::SetMainTop(int32_t V)
-{
-    move(OuterPos().x(), V);
-}
-
-int32_t TMainForm::GetMainWidth() const
+QRect TMainForm::MainGeometry() const
 {
     // Before the window manager has framed the window, its frame is the style's.
     if (isVisible() || !HasTitleBar(this))
-        return OuterGeometry(this).width();
-    return width() + 2 * FrameWidth(this);
+        return {OuterPos(), OuterGeometry(this).size()};
+    return {OuterPos(),
+            QSize(width() + 2 * FrameWidth(this), height() + CaptionHeight(this) + 2 * FrameWidth(this))};
 }
 
-int32_t TMainForm::GetMainHeight() const
+void TMainForm::MoveMain(QPoint OuterTopLeft)
 {
-    if (isVisible() || !HasTitleBar(this))
-        return OuterGeometry(this).height();
-    return height() + CaptionHeight(this) + 2 * FrameWidth(this);
+    move(OuterTopLeft);
 }
 
 TDialogCoords TMainForm::GetStoredCoords() const
@@ -694,24 +670,14 @@ int32_t TMainForm::AddItem(TAlarm *Alarm)
     return AlarmListView->AddItem(Alarm);
 }
 
-int32_t TMainForm::ItemCount() const
+const TAlarmList *TMainForm::ItemList() const
 {
-    return AlarmListView->ItemCount();
+    return AlarmListView->List;
 }
 
-TAlarm *TMainForm::GetItem(int32_t Index) const
+QSize TMainForm::ScreenSize() const
 {
-    return AlarmListView->GetItem(Index);
-}
-
-int32_t TMainForm::ScreenWidth() const
-{
-    return FullScreenWidth();
-}
-
-int32_t TMainForm::ScreenHeight() const
-{
-    return FullScreenHeight();
+    return {FullScreenWidth(), FullScreenHeight()};
 }
 
 TDateTime TMainForm::CurrentTimeOfDay() const

@@ -81,8 +81,8 @@ public:
 
     bool TitleVisible() const { return m_titleVisible; }
     bool MenuVisible() const { return m_menuVisible; }
-    void SetTitleVisible(bool Value) override;
-    void SetMenuVisible(bool Value) override;
+    void SetTitleVisible(bool Value);
+    void SetMenuVisible(bool Value);
 
     // Whether OK and Cancel put the window into the notification area (an icon is
     // there) or, failing that, minimize it so that it stays reachable.
@@ -126,42 +126,24 @@ public:
     void StopSignal() override;
     void ShowMessageBox(const QString &Text) override;
 
+    void SetMainFont(const TFontDesc &Value);
+
     // TSettingsTarget
-    uint16_t GetTone1() const override { return Sound.Tone1; }
-    uint16_t GetTone2() const override { return Sound.Tone2; }
-    int32_t GetDuration() const override { return Sound.Duration; }
-    void SetTone1(uint16_t V) override { Sound.Tone1 = V; }
-    void SetTone2(uint16_t V) override { Sound.Tone2 = V; }
-    void SetDuration(int32_t V) override { Sound.Duration = V; }
-    bool GetStartMinimized() const override { return StartMinimized; }
-    void SetStartMinimized(bool V) override { StartMinimized = V; }
-    bool GetTitleVisible() const override { return m_titleVisible; }
-    TColor GetMainWindowColor() const override { return m_panelColor; }
-    void SetMainWindowColor(TColor V) override { SetPanelColor(V); }
-    TFontDesc GetMainFont() const override { return m_mainFont; }
-    void SetMainFont(const TFontDesc &V) override;
-    TColor GetListColor() const override;
-    void SetListColor(TColor V) override;
-    TFontDesc GetListFont() const override;
-    void SetListFont(const TFontDesc &V) override;
-    int32_t GetMainLeft() const override;
-    int32_t GetMainTop() const override;
-    void SetMainLeft(int32_t V) override;
-    void SetMainTop(int32_t V) override;
-    int32_t GetMainWidth() const override;
-    int32_t GetMainHeight() const override;
+    TSoundSettings GetSound() const override { return Sound; }
+    void SetSound(const TSoundSettings &Value) override { Sound = Value; }
+    TAppearanceSettings GetAppearance() const override;
+    void SetAppearance(const TAppearanceSettings &Value) override;
     TDialogCoords GetStoredCoords() const override;
     void SetStoredCoords(const TDialogCoords &C) override;
     TDialogCoords GetDialogPositions() const override;
+    QRect MainGeometry() const override;
+    void MoveMain(QPoint OuterTopLeft) override;
+    QSize ScreenSize() const override;
+    TDateTime CurrentTimeOfDay() const override;
+    TAlarmPool &EventPool() override { return Pool; }
     void SetItemList(TAlarmList *List) override;
     int32_t AddItem(TAlarm *Alarm) override;
-    int32_t ItemCount() const override;
-    TAlarm *GetItem(int32_t Index) const override;
-    int32_t ScreenWidth() const override;
-    int32_t ScreenHeight() const override;
-    TDateTime CurrentTimeOfDay() const override;
-    TAlarm *NewAlarm() override { return Pool.Create(); }
-    void DropAlarm(TAlarm *Alarm) override { Pool.Retire(Alarm); }
+    const TAlarmList *ItemList() const override;
 
 protected:
     bool event(QEvent *Event) override;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-// A main window as the settings file sees it: plain fields, a real sorted list and event
+// A main window as the settings file sees it: plain values, a real sorted list and event
 // pool, and an outer height that follows the title and menu bars.
 class TFakeSettingsTarget : public TSettingsTarget
 {
@@ -13,78 +13,56 @@ public:
     static constexpr int32_t ClientWidth = 310, ClientHeight = 134;
     static constexpr int32_t CaptionHeight = 22, MenuHeight = 20;
 
-    uint16_t Tone1 = 1, Tone2 = 2;
-    int32_t Duration = 3;
-    bool StartMinimized = true;
+    TSoundSettings Sound{1, 2, 3};
+    TAppearanceSettings Appearance{
+        false, true, 1, {QStringLiteral("unset"), 1, 0, 3}, 2, {QStringLiteral("unset"), 1, 0, 4}};
+    bool MenuVisible = false;
     TDialogCoords Stored;
     // Where the dialogs are now; unset: they do not exist and report the stored fields.
     bool DialogsExist = false;
     TDialogCoords Current;
-    bool TitleVisible = false, MenuVisible = false;
-    TColor MainColor = 1, ListColor = 2;
-    TFontDesc MainFont{QStringLiteral("unset"), 1, 0, 3}, ListFont{QStringLiteral("unset"), 1, 0, 4};
     int32_t Left = 11, Top = 12;
     int32_t W = 1280, H = 1000;
     TDateTime Now = 0;
     TAlarmPool Pool;
     std::unique_ptr<TAlarmList> List = std::make_unique<TAlarmList>(nullptr);
-    int Dropped = 0;
     int ListsHanded = 0;
 
-    uint16_t GetTone1() const override { return Tone1; }
-    void SetTone1(uint16_t V) override { Tone1 = V; }
-    uint16_t GetTone2() const override { return Tone2; }
-    void SetTone2(uint16_t V) override { Tone2 = V; }
-    int32_t GetDuration() const override { return Duration; }
-    void SetDuration(int32_t V) override { Duration = V; }
-    bool GetStartMinimized() const override { return StartMinimized; }
-    void SetStartMinimized(bool V) override { StartMinimized = V; }
+    // Events the loader handed back (a time already taken).
+    int Dropped() const { return int(Pool.RetiredCount()); }
+
+    TSoundSettings GetSound() const override { return Sound; }
+    void SetSound(const TSoundSettings &V) override { Sound = V; }
+    TAppearanceSettings GetAppearance() const override { return Appearance; }
+    void SetAppearance(const TAppearanceSettings &V) override
+    {
+        Appearance = V;
+        MenuVisible = V.TitleVisible;
+    }
     TDialogCoords GetStoredCoords() const override { return Stored; }
     void SetStoredCoords(const TDialogCoords &C) override { Stored = C; }
     TDialogCoords GetDialogPositions() const override { return DialogsExist ? Current : Stored; }
 
-    bool GetTitleVisible() const override { return TitleVisible; }
-    void SetTitleVisible(bool V) override { TitleVisible = V; }
-    void SetMenuVisible(bool V) override { MenuVisible = V; }
-
-    TColor GetMainWindowColor() const override { return MainColor; }
-    void SetMainWindowColor(TColor V) override { MainColor = V; }
-    TFontDesc GetMainFont() const override { return MainFont; }
-    void SetMainFont(const TFontDesc &V) override { MainFont = V; }
-    TColor GetListColor() const override { return ListColor; }
-    void SetListColor(TColor V) override { ListColor = V; }
-    TFontDesc GetListFont() const override { return ListFont; }
-    void SetListFont(const TFontDesc &V) override { ListFont = V; }
-
-    int32_t GetMainLeft() const override { return Left; }
-    void SetMainLeft(int32_t V) override { Left = V; }
-    int32_t GetMainTop() const override { return Top; }
-    void SetMainTop(int32_t V) override { Top = V; }
-    int32_t GetMainWidth() const override { return ClientWidth; }
-    int32_t GetMainHeight() const override
+    QRect MainGeometry() const override
     {
-        return ClientHeight + (TitleVisible ? CaptionHeight : 0) + (MenuVisible ? MenuHeight : 0);
+        return {Left, Top, ClientWidth,
+                ClientHeight + (Appearance.TitleVisible ? CaptionHeight : 0) +
+                    (MenuVisible ? MenuHeight : 0)};
     }
+    void MoveMain(QPoint P) override { std::tie(Left, Top) = std::pair(P.x(), P.y()); }
+    QSize ScreenSize() const override { return {W, H}; }
+    TDateTime CurrentTimeOfDay() const override { return Now; }
 
+    TAlarmPool &EventPool() override { return Pool; }
     void SetItemList(TAlarmList *AList) override
     {
         List.reset(AList);
         ++ListsHanded;
     }
     int32_t AddItem(TAlarm *Alarm) override { return List->AddSorted(Alarm); }
-    int32_t ItemCount() const override { return List ? List->Count() : 0; }
-    TAlarm *GetItem(int32_t Index) const override { return List->Get(Index); }
-
-    int32_t ScreenWidth() const override { return W; }
-    int32_t ScreenHeight() const override { return H; }
-    TDateTime CurrentTimeOfDay() const override { return Now; }
-
-    TAlarm *NewAlarm() override { return Pool.Create(); }
-    void DropAlarm(TAlarm *Alarm) override
-    {
-        ++Dropped;
-        Pool.Retire(Alarm);
-    }
+    const TAlarmList *ItemList() const override { return List.get(); }
+    int32_t ItemCount() const { return List ? List->Count() : 0; }
+    TAlarm *GetItem(int32_t Index) const { return List->Get(Index); }
 
     // An event already in the list, as the event dialog would leave it.
     TAlarm *Add(TDateTime Time, uint16_t Flags, const QString &Message, TDateTime Period = 0)

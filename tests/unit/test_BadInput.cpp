@@ -130,12 +130,12 @@ TEST_P(BadTextSaved, WritesOnlyTheProgramsKeysAndReadsTheTextBack)
 {
     const QString Text = GetParam().Text;
     TFakeSettingsTarget T;
-    T.Tone1 = 440;
-    T.Tone2 = 880;
-    T.Duration = 7;
-    T.TitleVisible = T.MenuVisible = true;
-    T.MainFont.Name = Text;
-    T.ListFont.Name = Text;
+    T.Sound.Tone1 = 440;
+    T.Sound.Tone2 = 880;
+    T.Sound.Duration = 7;
+    T.Appearance.TitleVisible = T.MenuVisible = true;
+    T.Appearance.MainFont.Name = Text;
+    T.Appearance.ListFont.Name = Text;
     const TDateTime Seven = 7 / 24.0, Eight = 8 / 24.0, HalfHour = 0.5 / 24;
     T.Add(Seven, TAlarm::Persistent, Text);
     T.Add(Eight, TAlarm::Persistent | TAlarm::Periodic | TAlarm::Silent, Text, HalfHour);
@@ -162,14 +162,15 @@ TEST_P(BadTextSaved, WritesOnlyTheProgramsKeysAndReadsTheTextBack)
     TFakeSettingsTarget Back;
     Back.Now = 0;
     LoadSettings(Back, Path);
-    EXPECT_EQ(Back.Tone1, 440);
-    EXPECT_EQ(Back.Tone2, 880);
-    EXPECT_EQ(Back.Duration, 7);
-    EXPECT_TRUE(Back.TitleVisible);
+    EXPECT_EQ(Back.Sound.Tone1, 440);
+    EXPECT_EQ(Back.Sound.Tone2, 880);
+    EXPECT_EQ(Back.Sound.Duration, 7);
+    EXPECT_TRUE(Back.Appearance.TitleVisible);
     EXPECT_EQ(Back.Left, T.Left);
     EXPECT_EQ(Back.Top, T.Top);
-    EXPECT_EQ(Back.MainFont.Name, LeftCharacters(TrimBlanks(OneLine(Text), true), TIniFile::MaxValueLength));
-    EXPECT_EQ(Back.ListFont.Name, Back.MainFont.Name);
+    EXPECT_EQ(Back.Appearance.MainFont.Name,
+              LeftCharacters(TrimBlanks(OneLine(Text), true), TIniFile::MaxValueLength));
+    EXPECT_EQ(Back.Appearance.ListFont.Name, Back.Appearance.MainFont.Name);
     ASSERT_EQ(Back.ItemCount(), 2);
     const TAlarm *Plain = Back.GetItem(0), *Periodic = Back.GetItem(1);
     EXPECT_EQ(Plain->Time, Seven);
@@ -190,7 +191,7 @@ TEST_P(BadTextSaved, WritesOnlyTheProgramsKeysAndReadsTheTextBack)
     EXPECT_EQ(Twice.GetItem(0)->Message, MessageBack(QStringLiteral("07:00:00 0 0 0 "), Plain->Message));
     EXPECT_EQ(Twice.GetItem(1)->Message,
               MessageBack(QStringLiteral("08:00:00 1 0 1 00:30:00 "), Periodic->Message));
-    EXPECT_EQ(Twice.MainFont.Name, Back.MainFont.Name);
+    EXPECT_EQ(Twice.Appearance.MainFont.Name, Back.Appearance.MainFont.Name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, BadTextSaved, testing::ValuesIn(BadTexts),

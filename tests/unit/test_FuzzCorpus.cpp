@@ -77,15 +77,15 @@ TEST(FuzzCorpus, SettingsFilesLoadSortedAndSurviveASave)
             EXPECT_EQ(A->Period, B->Period);
             EXPECT_EQ(TrimmedEnd(A->Message), TrimmedEnd(B->Message));
         }
-        EXPECT_EQ(Back.Tone1, T.Tone1);
-        EXPECT_EQ(Back.Tone2, T.Tone2);
-        EXPECT_EQ(Back.Duration, T.Duration);
-        EXPECT_EQ(Back.TitleVisible, T.TitleVisible);
-        EXPECT_EQ(Back.StartMinimized, T.StartMinimized);
-        EXPECT_EQ(Back.MainColor, T.MainColor);
-        EXPECT_EQ(Back.ListColor, T.ListColor);
-        EXPECT_EQ(Back.MainFont, T.MainFont);
-        EXPECT_EQ(Back.ListFont, T.ListFont);
+        EXPECT_EQ(Back.Sound.Tone1, T.Sound.Tone1);
+        EXPECT_EQ(Back.Sound.Tone2, T.Sound.Tone2);
+        EXPECT_EQ(Back.Sound.Duration, T.Sound.Duration);
+        EXPECT_EQ(Back.Appearance.TitleVisible, T.Appearance.TitleVisible);
+        EXPECT_EQ(Back.Appearance.StartMinimized, T.Appearance.StartMinimized);
+        EXPECT_EQ(Back.Appearance.MainWindowColor, T.Appearance.MainWindowColor);
+        EXPECT_EQ(Back.Appearance.ListColor, T.Appearance.ListColor);
+        EXPECT_EQ(Back.Appearance.MainFont, T.Appearance.MainFont);
+        EXPECT_EQ(Back.Appearance.ListFont, T.Appearance.ListFont);
         EXPECT_EQ(Back.Left, T.Left);
         EXPECT_EQ(Back.Top, T.Top);
         EXPECT_EQ(Back.Stored, T.Stored);

@@ -32,7 +32,7 @@ QByteArray ReadAll(const QString &Path)
 // land in every phase of it, the write of the new file included.
 void Fill(TFakeSettingsTarget &T, char Tag)
 {
-    T.Tone1 = Tag == 'A' ? 440 : 880;
+    T.Sound.Tone1 = Tag == 'A' ? 440 : 880;
     const QString Text = QString(100, QLatin1Char(Tag));
     for (int I = 0; I < 30; ++I)
         T.Add((I * 60 + 1) / 86400.0, TAlarm::Persistent, QStringLiteral("%1 %2").arg(I).arg(Text));

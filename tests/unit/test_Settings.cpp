@@ -75,16 +75,16 @@ TEvent EventOf(const TAlarm &A)
 TState StateOf(const TFakeSettingsTarget &T)
 {
     TState S;
-    S.Tone1 = T.Tone1;
-    S.Tone2 = T.Tone2;
-    S.Duration = T.Duration;
-    S.Title = T.TitleVisible;
+    S.Tone1 = T.Sound.Tone1;
+    S.Tone2 = T.Sound.Tone2;
+    S.Duration = T.Sound.Duration;
+    S.Title = T.Appearance.TitleVisible;
     S.Menu = T.MenuVisible;
-    S.StartMinimized = T.StartMinimized;
-    S.MainColor = T.MainColor;
-    S.MainFont = T.MainFont;
-    S.ListColor = T.ListColor;
-    S.ListFont = T.ListFont;
+    S.StartMinimized = T.Appearance.StartMinimized;
+    S.MainColor = T.Appearance.MainWindowColor;
+    S.MainFont = T.Appearance.MainFont;
+    S.ListColor = T.Appearance.ListColor;
+    S.ListFont = T.Appearance.ListFont;
     S.Left = T.Left;
     S.Top = T.Top;
     S.Coords = T.Stored;
@@ -406,11 +406,11 @@ TEST_F(SettingsFile, BadPeriodEndsTheLoadKeepingTheEventsBefore)
     } catch (const EConvertError &E) {
         EXPECT_EQ(E.Message(), "'nonsense' is not a valid time");
     }
-    EXPECT_EQ(T.Tone1, 1);
+    EXPECT_EQ(T.Sound.Tone1, 1);
     ASSERT_EQ(T.ItemCount(), 1);
     EXPECT_EQ(T.GetItem(0)->Message, "before");
     // The half-built event goes back to the pool.
-    EXPECT_EQ(T.Dropped, 1);
+    EXPECT_EQ(T.Dropped(), 1);
     EXPECT_EQ(T.Pool.LiveCount(), 1u);
 }
 
@@ -435,7 +435,7 @@ TEST_F(SettingsFile, EveryEventNumberIsReadInOrderOfNumberGapsSkipped)
     for (int32_t I = 0; I < T.ItemCount(); ++I)
         Messages.push_back(T.GetItem(I)->Message);
     EXPECT_THAT(Messages, testing::ElementsAre("zero", "earlier line", "any case", "beyond 99"));
-    EXPECT_EQ(T.Dropped, 1);
+    EXPECT_EQ(T.Dropped(), 1);
     EXPECT_EQ(T.Pool.LiveCount(), 4u);
 }
 
@@ -502,16 +502,16 @@ TEST_F(SettingsFile, ToneOf70000IsWrittenBackAs4464)
 TEST_F(SettingsFile, SaveWritesTheWindowsAsTheyAreNow)
 {
     TFakeSettingsTarget T;
-    T.Tone1 = 65535;
-    T.Tone2 = 4464;
-    T.Duration = -1;
-    T.TitleVisible = false;
+    T.Sound.Tone1 = 65535;
+    T.Sound.Tone2 = 4464;
+    T.Sound.Duration = -1;
+    T.Appearance.TitleVisible = false;
     T.MenuVisible = true; // not stored: it follows the title at the next start
-    T.StartMinimized = true;
-    T.MainColor = clBtnFace;
-    T.MainFont = {QStringLiteral("Sans"), 9, fsItalic | fsStrikeOut, 0x123456};
-    T.ListColor = 0x00FF0000;
-    T.ListFont = {QStringLiteral("Mono"), 0, 15, clWindowText};
+    T.Appearance.StartMinimized = true;
+    T.Appearance.MainWindowColor = clBtnFace;
+    T.Appearance.MainFont = {QStringLiteral("Sans"), 9, fsItalic | fsStrikeOut, 0x123456};
+    T.Appearance.ListColor = 0x00FF0000;
+    T.Appearance.ListFont = {QStringLiteral("Mono"), 0, 15, clWindowText};
     T.Left = -5;
     T.Top = 7;
     T.Stored = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -614,7 +614,7 @@ TEST_F(SettingsFile, ForeignKeysAndCommentsStayAndEventsAreWrittenAnewAtTheEnd)
 TEST_F(SettingsFile, LineBreaksInAMessageCannotInjectKeys)
 {
     TFakeSettingsTarget T;
-    T.Tone1 = 440;
+    T.Sound.Tone1 = 440;
     T.Add(Hms(9, 0), Persistent,
           QStringLiteral("a\r\n[Sound]\nTone1=1\r[Events]\nEvent1=10:00:00 0 0 0 x") + QChar(0) +
               QStringLiteral("!"));
@@ -622,7 +622,7 @@ TEST_F(SettingsFile, LineBreaksInAMessageCannotInjectKeys)
     EXPECT_EQ(Lines("Events").size(), 1);
     TFakeSettingsTarget Back;
     LoadSettings(Back, Path);
-    EXPECT_EQ(Back.Tone1, 440);
+    EXPECT_EQ(Back.Sound.Tone1, 440);
     ASSERT_EQ(Back.ItemCount(), 1);
     EXPECT_EQ(Back.GetItem(0)->Message, "a  [Sound] Tone1=1 [Events] Event1=10:00:00 0 0 0 x !");
 }

@@ -749,7 +749,7 @@ TEST_F(alarm1, ListIndexErrorOfAClickOrMenuItemIsShownInTheErrorBox)
         ASSERT_EQ(ErrorBoxes.size(), 1u);
         EXPECT_EQ(ErrorBoxes[0].Caption, "Kestrun");
         EXPECT_EQ(ErrorBoxes[0].Text, "List index out of bounds (0).");
-        EXPECT_EQ(Form->ItemCount(), 0);
+        EXPECT_EQ(Form->AlarmListView->ItemCount(), 0);
         EXPECT_FALSE(Form->DeletedAlarms);
         EXPECT_EQ(Form->EditedAlarm, nullptr);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -834,11 +834,11 @@ TEST_F(alarm1, CancelLosesNoEventWhenAnEditTookADeletedEventsTime)
 TEST_F(alarm1, EventNewAndDeletedInOneSessionIsGoneAfterCancel)
 {
     NewEvent(QStringLiteral("09:00:00"), QStringLiteral("brief"), true);
-    ASSERT_EQ(Form->ItemCount(), 1);
+    ASSERT_EQ(Form->AlarmListView->ItemCount(), 1);
     Focus(0);
     Form->DeleteButtonClick();
     Form->CancelButtonClick();
-    EXPECT_EQ(Form->ItemCount(), 0);
+    EXPECT_EQ(Form->AlarmListView->ItemCount(), 0);
     Form->CollectRetired();
     EXPECT_EQ(Form->Pool.LiveCount(), 0u);
     EXPECT_EQ(Form->Pool.RetiredCount(), 0u);
@@ -1118,18 +1118,18 @@ TEST_F(alarm1, NoSettingsFileGivesTheDefaults)
     EXPECT_TRUE(Form->MenuVisible());
     EXPECT_FALSE(Form->StartMinimized);
     EXPECT_EQ(Form->PanelColor(), clBtnFace);
-    EXPECT_EQ(Form->GetListColor(), clBtnFace);
-    EXPECT_EQ(Form->GetMainFont(), TFontDesc());
-    EXPECT_EQ(Form->GetListFont(), TFontDesc());
+    EXPECT_EQ(Form->GetAppearance().ListColor, clBtnFace);
+    EXPECT_EQ(Form->GetAppearance().MainFont, TFontDesc());
+    EXPECT_EQ(Form->GetAppearance().ListFont, TFontDesc());
     ASSERT_TRUE(Form->AlarmListView->List);
-    EXPECT_EQ(Form->ItemCount(), 0);
+    EXPECT_EQ(Form->AlarmListView->ItemCount(), 0);
     // Bottom right of the screen, the dialogs beside it.
-    EXPECT_EQ(Form->GetMainLeft(), Form->ScreenWidth() - Form->GetMainWidth());
-    EXPECT_EQ(Form->GetMainTop(), Form->ScreenHeight() - Form->GetMainHeight());
+    EXPECT_EQ(Form->MainGeometry().left(), Form->ScreenSize().width() - Form->MainGeometry().width());
+    EXPECT_EQ(Form->MainGeometry().top(), Form->ScreenSize().height() - Form->MainGeometry().height());
     const TDialogCoords C = Form->GetStoredCoords();
-    EXPECT_EQ(C.EditX, Form->GetMainLeft() - 342);
-    EXPECT_EQ(C.AboutX, Form->GetMainLeft());
-    EXPECT_EQ(C.AboutY, Form->GetMainTop() - 214);
+    EXPECT_EQ(C.EditX, Form->MainGeometry().left() - 342);
+    EXPECT_EQ(C.AboutX, Form->MainGeometry().left());
+    EXPECT_EQ(C.AboutY, Form->MainGeometry().top() - 214);
     EXPECT_EQ(Form->AlarmParametersForm->pos(), QPoint(C.EditX, C.EditY));
     EXPECT_EQ(Form->AboutForm->pos(), QPoint(C.AboutX, C.AboutY));
     ASSERT_TRUE(Form->TrayIcon());
@@ -1141,12 +1141,12 @@ TEST_F(alarm1, SettingsRoundTripThroughTheFile)
 {
     Form->Sound = {440, 880, 12};
     Form->StartMinimized = true;
-    Form->SetMainWindowColor(0x00336699);
+    Form->SetPanelColor(0x00336699);
     const TFontDesc MainFont{QStringLiteral("DejaVu Serif"), 11, fsBold | fsItalic, 0x00112233};
     const TFontDesc ListFont{QStringLiteral("DejaVu Sans Mono"), 9, fsUnderline, clBlue};
     Form->SetMainFont(MainFont);
-    Form->SetListColor(0x00ABCDEF);
-    Form->SetListFont(ListFont);
+    Form->AlarmListView->SetColor(0x00ABCDEF);
+    Form->AlarmListView->SetFont(ListFont);
     Form->SetMenuVisible(false);
     Form->SetTitleVisible(false);
     Form->move(120, 140);
@@ -1166,9 +1166,9 @@ TEST_F(alarm1, SettingsRoundTripThroughTheFile)
     EXPECT_EQ(Form->Sound.Duration, 12);
     EXPECT_TRUE(Form->StartMinimized);
     EXPECT_EQ(Form->PanelColor(), 0x00336699u);
-    EXPECT_EQ(Form->GetMainFont(), MainFont);
-    EXPECT_EQ(Form->GetListColor(), 0x00ABCDEFu);
-    EXPECT_EQ(Form->GetListFont(), ListFont);
+    EXPECT_EQ(Form->GetAppearance().MainFont, MainFont);
+    EXPECT_EQ(Form->GetAppearance().ListColor, 0x00ABCDEFu);
+    EXPECT_EQ(Form->GetAppearance().ListFont, ListFont);
     EXPECT_FALSE(Form->TitleVisible());
     EXPECT_FALSE(Form->MenuVisible());
     EXPECT_FALSE(HasTitleBar(Form.get()));
