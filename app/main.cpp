@@ -25,10 +25,14 @@ int main(int argc, char **argv)
     // The window goes into the notification area: closing a box must not end the program.
     App.setQuitOnLastWindowClosed(false);
 
+    // Beside the program while its folder is writable, else per user.
+    const TSettingsLocation Settings = SettingsLocation();
+    PrepareSettingsFile(Settings);
+
     TSystemClock Clock;
     int Result = 0;
     {
-        TMainForm MainForm(Clock, SettingsFilePath());
+        TMainForm MainForm(Clock, Settings.Path);
         MainForm.FormCreate();
         MainForm.CreateDialogs();
         MainForm.show();

@@ -1,9 +1,43 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // The directory of the running executable, with its trailing '/': where the program's
 // own files live, whatever the working directory or a symbolic link it was started by.
 QString ExecutableDir();
-// The settings file, "Kestrun.ini" beside the executable.
+
+// Where the settings live for this run.
+struct TSettingsLocation
+{
+    // The file read at start and written at every save.
+    QString Path;
+    // Per user only: the file beside the executable, read as the starting point while
+    // Path does not exist yet. Empty when there is none.
+    QString SeedPath;
+    bool PerUser = false;
+};
+
+// The rule: "Kestrun.ini" beside the executable when its directory is writable, else
+// ConfigHome/kestrun/Kestrun.ini. ExeDir and ConfigHome end in '/' or not, either way.
+TSettingsLocation ChooseSettingsLocation(const QString &ExeDir, const QString &ConfigHome,
+                                         const std::function<bool(const QString &)> &DirWritable);
+// The rule for this process, logged in kestrun.settings.
+TSettingsLocation SettingsLocation();
+// The settings file of this run (SettingsLocation().Path).
 QString SettingsFilePath();
+
+// Whether this process may create and replace files in Dir.
+bool DirWritable(const QString &Dir);
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+QString UserConfigHome();
+// Per user: makes the folder (0700) and, while there is no file yet, creates it (0600)
+// from the seed, or empty, so that every later save keeps that mode. Beside the
+// executable: nothing. False when the folder or the file cannot be made; the first
+// save then reports the path.
+bool PrepareSettingsFile(const TSettingsLocation &Location);
+
+// "Kestrun.hlp" beside the executable, else in the installed data folder
+// (<prefix>/share/kestrun beside <prefix>/bin); the former when neither exists.
+QString HelpFilePath(const QString &ExeDir);
+QString HelpFilePath();

@@ -195,7 +195,7 @@ void TMainForm::FormCreate()
 {
     auto *Session = new TSessionEnd(this);
     connect(Session, &TSessionEnd::endSession, this, &TMainForm::EndSessionHook);
-    SetHelpFile(ExecutableDir() + QStringLiteral("Kestrun.hlp"));
+    SetHelpFile(HelpFilePath());
     Tick.LastTickDate = m_clock.CurrentDate();
     try {
         LoadSettings();

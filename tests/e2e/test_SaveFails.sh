@@ -109,6 +109,8 @@ run_case() {
     main_id=$(e2e_wait_window '^Kestrun$' 15 | head -n 1) || e2e_fail "$case: no main window (log: $(e2e_app_log))"
     e2e_poll 5 e2e_viewable "$main_id"
     sleep 0.5
+    # A fault that comes only once the program runs (it picked its settings file at start).
+    [ -n "${LATE_SETUP:-}" ] && $LATE_SETUP
 
     save_from_menu
     expect_error_box "$case" "Save Options" 1 shot
@@ -139,7 +141,9 @@ lift_size_limit() {
     "${RUN_AS[@]}" prlimit --pid "$E2E_APP_PID" --fsize=unlimited:
 }
 
-run_case "read-only directory" read_only_dir writable_dir
+# A folder that is read-only at start moves the settings to the user's config folder; one
+# that turns read-only while the program runs fails the save.
+LATE_SETUP=read_only_dir run_case "read-only directory" no_setup writable_dir
 run_case "read-only file" read_only_file writable_file
 # The file is larger than the limit of one block. The shell keeps SIGXFSZ's default
 # action: the program itself must ignore it, or the kernel ends it in the middle of the save.

@@ -1,22 +1,212 @@
 #include "platform/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(AppPaths, SettingsFileLivesBesideTheRunningExecutable)
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteFile(const QString &Path, const QByteArray &Data)
+{
+    QFile F(Path);
+    return F.open(QIODevice::WriteOnly) && F.write(Data) == Data.size();
+}
+
+QByteArray ReadFile(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<missing>");
+}
+
+mode_t ModeOf(const QString &Path)
+{
+    struct stat St {};
+    return ::stat(QFile::encodeName(Path).constData(), &St) == 0 ? (St.st_mode & 07777) : 0;
+}
+
+// The program's folder and a config home, both in a temporary folder.
+struct Folders
+{
+    QTemporaryDir Tmp;
+    QString Exe = Tmp.path() + QStringLiteral("/bin/");
+    QString Config = Tmp.path() + QStringLiteral("/config");
+    QString Beside = Exe + QStringLiteral("Kestrun.ini");
+    QString PerUser = Config + QStringLiteral("/kestrun/Kestrun.ini");
+    Folders() { QDir().mkpath(Exe); }
+};
+
+} // namespace
+
+TEST(AppPaths, ExecutableDirIsTheRunningExecutablesNotTheWorkingDirectory)
 {
     const QString Dir = ExecutableDir();
     EXPECT_TRUE(QFileInfo(Dir).isAbsolute());
     EXPECT_TRUE(Dir.endsWith(QLatin1Char('/')));
     EXPECT_TRUE(QFileInfo::exists(Dir + QStringLiteral("unit_test_AppPaths"))) << Dir.toStdString();
+    // The build tree is writable: the settings stay beside the program.
     EXPECT_EQ(SettingsFilePath(), Dir + QStringLiteral("Kestrun.ini"));
 
-    // Not the working directory.
     QTemporaryDir Elsewhere;
     const QString Cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(Elsewhere.path()));
     EXPECT_EQ(ExecutableDir(), Dir);
     QDir::setCurrent(Cwd);
+}
+
+TEST(AppPaths, LocationRule)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Writable;
+        bool BesideFile;
+        bool PerUserFile;
+        bool ExpectPerUser;
+        bool ExpectSeed;
+    };
+    const Case Cases[] = {
+        {"writable folder", true, false, false, false, false},
+        {"writable folder with a file", true, true, false, false, false},
+        {"writable folder, a per-user file is ignored", true, true, true, false, false},
+        {"read-only folder, no file anywhere", false, false, false, true, false},
+        {"read-only folder, the file beside is the default", false, true, false, true, true},
+        {"read-only folder, the per-user file exists", false, false, true, true, false},
+        {"read-only folder, both exist", false, true, true, true, true},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Folders F;
+        if (C.BesideFile) {
+            ASSERT_TRUE(WriteFile(F.Beside, "[Sound]\nTone1=400\n"));
+        }
+        if (C.PerUserFile) {
+            ASSERT_TRUE(QDir().mkpath(F.Config + QStringLiteral("/kestrun")));
+            ASSERT_TRUE(WriteFile(F.PerUser, "[Sound]\nTone1=500\n"));
+        }
+        QString Asked;
+        const TSettingsLocation L = ChooseSettingsLocation(F.Exe, F.Config, [&](const QString &Dir) {
+            Asked = Dir;
+            return C.Writable;
+        });
+        EXPECT_EQ(Asked, F.Exe);
+        EXPECT_EQ(L.PerUser, C.ExpectPerUser);
+        EXPECT_EQ(L.Path, C.ExpectPerUser ? F.PerUser : F.Beside);
+        EXPECT_EQ(L.SeedPath, C.ExpectSeed ? F.Beside : QString());
+
+        // Starting up: the per-user file is made once, from the default when there is one,
+        // and a file the user already has is never replaced.
+        ASSERT_TRUE(PrepareSettingsFile(L));
+        if (C.ExpectPerUser) {
+            if (!C.PerUserFile) {
+                EXPECT_EQ(ModeOf(F.Config + QStringLiteral("/kestrun")), 0700u);
+            }
+            const QByteArray Expected = C.PerUserFile ? "[Sound]\nTone1=500\n"
+                                        : C.BesideFile ? "[Sound]\nTone1=400\n"
+                                                       : "";
+            EXPECT_EQ(ReadFile(F.PerUser), Expected);
+            if (!C.PerUserFile) {
+                EXPECT_EQ(ModeOf(F.PerUser), 0600u);
+            }
+        } else if (!C.PerUserFile) {
+            EXPECT_FALSE(QFileInfo::exists(F.Config)) << "nothing made per user";
+        }
+        if (C.BesideFile) {
+            EXPECT_EQ(ReadFile(F.Beside), "[Sound]\nTone1=400\n") << "the default is only read";
+        }
+    }
+}
+
+TEST(AppPaths, ConfigFolderOfItsOwnUnderTheConfigHome)
+{
+    Folders F;
+    const TSettingsLocation L =
+        ChooseSettingsLocation(F.Exe.chopped(1), F.Config + QLatin1Char('/'), [](const QString &) { return false; });
+    EXPECT_EQ(L.Path, F.PerUser);
+    // A config home that does not exist yet is made on the way.
+    ASSERT_TRUE(PrepareSettingsFile(L));
+    EXPECT_TRUE(QFileInfo(F.PerUser).isFile());
+}
+
+TEST(AppPaths, ConfigHomeFromTheEnvironmentOnlyWhenAbsolute)
+{
+    const QByteArray Saved = qgetenv("XDG_CONFIG_HOME");
+    const bool Had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/somewhere/config");
+    EXPECT_EQ(UserConfigHome(), QStringLiteral("/somewhere/config/"));
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(UserConfigHome(), QDir::homePath() + QStringLiteral("/.config/"));
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(UserConfigHome(), QDir::homePath() + QStringLiteral("/.config/"));
+    if (Had)
+        qputenv("XDG_CONFIG_HOME", Saved);
+}
+
+TEST(AppPaths, PerUserFileThatCannotBeMadeIsReported)
+{
+    Folders F;
+    // A plain file where the config home should be.
+    ASSERT_TRUE(WriteFile(F.Config, "x"));
+    TSettingsLocation L;
+    L.PerUser = true;
+    L.Path = F.PerUser;
+    EXPECT_FALSE(PrepareSettingsFile(L));
+}
+
+// The real check against the file system's permissions. Root writes anywhere, so under
+// root the check runs in a child as an unprivileged user.
+TEST(AppPaths, ReadOnlyFolderByItsRealPermissions)
+{
+    QTemporaryDir Tmp;
+    const QString Own = Tmp.path() + QStringLiteral("/own");
+    const QString Shut = Tmp.path() + QStringLiteral("/shut");
+    ASSERT_TRUE(QDir().mkpath(Own));
+    ASSERT_TRUE(QDir().mkpath(Shut));
+    ASSERT_EQ(::chmod(QFile::encodeName(Tmp.path()).constData(), 0755), 0);
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(Shut).constData(), 0555), 0);
+        EXPECT_TRUE(DirWritable(Own));
+        EXPECT_FALSE(DirWritable(Shut));
+        ::chmod(QFile::encodeName(Shut).constData(), 0755);
+        return;
+    }
+    // Root-owned 0755 for the other user; its own folder is the other one.
+    ASSERT_EQ(::chown(QFile::encodeName(Own).constData(), 65534, 65534), 0);
+    EXPECT_TRUE(DirWritable(Shut)) << "root";
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(10);
+        const bool OwnOk = DirWritable(Own);
+        const bool ShutOk = DirWritable(Shut);
+        const TSettingsLocation L = ChooseSettingsLocation(Shut, Own, [](const QString &D) { return DirWritable(D); });
+        ::_exit((OwnOk ? 0 : 1) | (ShutOk ? 2 : 0) | (L.PerUser ? 0 : 4));
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: own folder not writable, 2: root's folder writable, "
+                                         "4: not per user, 10: could not change user";
+}
+
+TEST(AppPaths, HelpFileBesideTheProgramElseInTheDataFolder)
+{
+    QTemporaryDir Tmp;
+    const QString Bin = Tmp.path() + QStringLiteral("/usr/bin/");
+    const QString Share = Tmp.path() + QStringLiteral("/usr/share/kestrun/");
+    ASSERT_TRUE(QDir().mkpath(Bin));
+    ASSERT_TRUE(QDir().mkpath(Share));
+    EXPECT_EQ(HelpFilePath(Bin), Bin + QStringLiteral("Kestrun.hlp")) << "neither: the usual place, reported missing";
+    ASSERT_TRUE(WriteFile(Share + QStringLiteral("Kestrun.hlp"), "<html/>"));
+    EXPECT_EQ(HelpFilePath(Bin), Share + QStringLiteral("Kestrun.hlp"));
+    ASSERT_TRUE(WriteFile(Bin + QStringLiteral("Kestrun.hlp"), "<html/>"));
+    EXPECT_EQ(HelpFilePath(Bin), Bin + QStringLiteral("Kestrun.hlp"));
 }
