@@ -1,14 +1,11 @@
 #include "core/SchedulerTick.h"
 
+#include "core/DayTime.h"
+
 #include <QDateTime>
 #include <QLoggingCategory>
-#include <cmath>
 
 Q_LOGGING_CATEGORY(lcTick, "kestrun.tick", QtWarningMsg)
-
-namespace {
-constexpr double MSecsPerDay = 86400000.0;
-}
 
 TSchedulerTick::TSchedulerTick(TTickHost &Host, const TClock &Clock) : m_host(Host), m_clock(Clock) {}
 
@@ -49,7 +46,7 @@ void TSchedulerTick::Fire(TAlarm *E)
     // The sum is kept on whole milliseconds, so that a day of additions does not drift
     // off the second the user set.
     if ((E->Flags & TAlarm::Periodic) && E->Period > 0)
-        E->Next = std::round((E->Next + E->Period) * MSecsPerDay) / MSecsPerDay;
+        E->Next = DayTime::addPeriod(E->Next, E->Period);
     else
         E->Flags |= TAlarm::DoneToday;
 

@@ -1,13 +1,12 @@
 #include "core/Struct.h"
 
+#include "core/DayTime.h"
 #include "core/Errors.h"
 
 #include <QLocale>
 #include <cmath>
 
 namespace {
-
-constexpr int64_t MSecsPerDay = 86400000;
 
 // Skips blanks from Pos on.
 void ScanBlanks(const QString &S, qsizetype &Pos)
@@ -110,7 +109,7 @@ bool ScanTime(const QString &S, TDateTime &Value)
     ScanBlanks(S, Pos);
     if (Pos != S.size())
         return false;
-    Value = (Hour * 3600 + Min * 60 + Sec) / 86400.0;
+    Value = DayTime::fromSecs(Hour * 3600 + Min * 60 + Sec);
     return true;
 }
 
@@ -120,9 +119,9 @@ QString FormatTimeText(TDateTime Value)
 {
     // Round to the millisecond before splitting: a parsed 07:05:00 is not exactly representable.
     const double Fraction = std::fabs(Value - std::trunc(Value));
-    int64_t MSecs = std::llround(Fraction * MSecsPerDay);
-    if (MSecs >= MSecsPerDay)
-        MSecs -= MSecsPerDay;
+    int64_t MSecs = DayTime::toMSecs(Fraction);
+    if (MSecs >= DayTime::MSecsPerDay)
+        MSecs -= DayTime::MSecsPerDay;
     const int Secs = static_cast<int>(MSecs / 1000);
     const char Text[] = {char('0' + Secs / 36000),       char('0' + Secs / 3600 % 10), ':',
                          char('0' + Secs / 600 % 6),     char('0' + Secs / 60 % 10),   ':',

@@ -1,10 +1,12 @@
 #include "platform/SystemClock.h"
 
+#include "core/DayTime.h"
+
 #include <ctime>
 #include <time.h>
 
 namespace {
-constexpr int64_t MSecsPerDay = 86400000;
+using DayTime::MSecsPerDay;
 constexpr int64_t UnixEpochDays = 25569; // 1970-01-01 counted from 1899-12-30
 
 int64_t FloorDiv(int64_t A, int64_t B)
@@ -40,5 +42,5 @@ TDateTime TSystemClock::CurrentDate() const
 TDateTime TSystemClock::CurrentTimeOfDay() const
 {
     const int64_t Local = LocalMSecs();
-    return static_cast<TDateTime>(Local - FloorDiv(Local, MSecsPerDay) * MSecsPerDay) / MSecsPerDay;
+    return DayTime::fromMSecs(Local - FloorDiv(Local, MSecsPerDay) * MSecsPerDay);
 }

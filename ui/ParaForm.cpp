@@ -1,5 +1,6 @@
 #include "ui/ParaForm.h"
 
+#include "core/DayTime.h"
 #include "core/Errors.h"
 #include "core/KsCommon.h"
 #include "platform/HelpViewer.h"
@@ -16,18 +17,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
-#include <cmath>
-
-namespace {
-
-constexpr int64_t MSecsPerDay = 86400000;
-
-int64_t ToMSecs(TDateTime Value)
-{
-    return std::llround(Value * MSecsPerDay);
-}
-
-} // namespace
 
 TAlarmParametersForm::TAlarmParametersForm(TKsListView *AlarmListView, const TClock &Clock, int32_t EditX,
                                            int32_t EditY, QWidget *Parent)
@@ -280,10 +269,10 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
         // Counted in whole milliseconds: added up in floating point, nine quarters of an
         // hour from 08:00 land a hair past 10:15, and at 10:15 sharp 10:15 would count
         // as still to come. The period is at least a second (checked above).
-        const int64_t TimeMs = ToMSecs(Edited.Time);
-        const int64_t PeriodMs = ToMSecs(Edited.Period);
-        const int64_t Steps = (ToMSecs(Now) - TimeMs) / PeriodMs + 1;
-        Edited.Next = double(TimeMs + Steps * PeriodMs) / MSecsPerDay;
+        const int64_t TimeMs = DayTime::toMSecs(Edited.Time);
+        const int64_t PeriodMs = DayTime::toMSecs(Edited.Period);
+        const int64_t Steps = (DayTime::toMSecs(Now) - TimeMs) / PeriodMs + 1;
+        Edited.Next = DayTime::fromMSecs(TimeMs + Steps * PeriodMs);
     }
     *E = Edited;
     if (Edited.Time != OldTime) {

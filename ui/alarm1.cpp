@@ -1,5 +1,6 @@
 #include "ui/alarm1.h"
 
+#include "core/DayTime.h"
 #include "core/Errors.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
@@ -30,7 +31,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -222,8 +222,7 @@ void TMainForm::CreateDialogs()
 void TMainForm::ScheduleTimer()
 {
     // A few milliseconds after the next whole second of the wall clock.
-    const double Ms = m_clock.CurrentTimeOfDay() * 86400000.0;
-    const int64_t IntoSecond = static_cast<int64_t>(Ms) % 1000;
+    const int64_t IntoSecond = DayTime::toMSecs(m_clock.CurrentTimeOfDay()) % 1000;
     Timer->start(static_cast<int>(1000 - IntoSecond + 3));
 }
 
@@ -388,7 +387,7 @@ void TMainForm::CancelButtonClick()
             // An event edited onto the deleted one's time keeps it; the restored event
             // takes the next free second rather than being lost.
             while (AlarmListView->List->FindPosition(E, Position)) {
-                E->Time = std::fmod(std::round(E->Time * 86400.0) + 1.0, 86400.0) / 86400.0;
+                E->Time = DayTime::fromSecs((DayTime::toSecs(E->Time) + 1) % DayTime::SecsPerDay);
                 E->Next = E->Time;
             }
             AlarmListView->AddItem(E);
