@@ -2,18 +2,26 @@
 #include "core/KsCommon.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
+#include "platform/PlatformChoice.h"
 #include "platform/SystemClock.h"
 #include "platform/ToneOutputs.h"
 #include "ui/Pictures.h"
 #include "ui/alarm1.h"
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char **argv)
 {
-    // The program places its own windows, which only X11 allows; XWayland serves Wayland sessions.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    // The program places its own windows, which only X11 allows, so X11 (XWayland on a
+    // Wayland session) comes first and Wayland itself second. Qt aborts when no
+    // platform starts: a machine without a display gets one line and status 1 instead.
+    const TPlatformChoice Platform = ChoosePlatform();
+    if (Platform.Platforms.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(Platform.Error));
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", Platform.Platforms);
 
     TApplication App(argc, argv);
     // Chosen before any window exists; its silent state at start is the one every

@@ -8,8 +8,9 @@ KESTRUN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-de
                         libgtest-dev libgmock-dev libbenchmark-dev)
 # The offscreen widget tests need fonts; the end-to-end tests need a display, a window
 # manager, a notification area and a way to drive them.
-KESTRUN_TEST_PACKAGES=(fonts-dejavu-core xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils)
-KESTRUN_RUN_PACKAGES=(fonts-dejavu-core)
+KESTRUN_TEST_PACKAGES=(fonts-dejavu-core qt6-wayland xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils)
+# qt6-wayland: a Wayland session without XWayland.
+KESTRUN_RUN_PACKAGES=(fonts-dejavu-core qt6-wayland)
 KESTRUN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 die() {
