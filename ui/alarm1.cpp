@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <tuple>
 #include <utility>
@@ -141,6 +142,9 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     connect(OKButton, &QPushButton::clicked, this, Guarded(this, &TMainForm::OKButtonClick));
     connect(CancelButton, &QPushButton::clicked, this, Guarded(this, &TMainForm::CancelButtonClick));
     connect(BitBtn1, &QPushButton::clicked, this, Guarded(this, &TMainForm::HelpButtonClick));
+    // F1 opens the window's own help topic, as in every dialog.
+    auto *Help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(Help, &QShortcut::activated, this, Guarded(this, &TMainForm::HelpButtonClick));
 
     QMenuBar *Bar = menuBar();
     Event1 = Bar->addMenu(QStringLiteral("&Event"));

@@ -2,6 +2,7 @@
 #include "core/Errors.h"
 #include "core/Settings.h"
 #include "platform/Application.h"
+#include "platform/HelpViewer.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtSignalTimer.h"
 #include "platform/TitleBar.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -26,7 +28,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -449,8 +453,14 @@ TEST_F(alarm1, SaveOptionsAndExitWriteTheFile)
     EXPECT_TRUE(ErrorBoxes.empty());
 }
 
-TEST_F(alarm1, HelpButtonAndContentsShowTheHelpWindow)
+// The Help button and F1 open the window's topic 4, Contents the top of the file.
+TEST_F(alarm1, HelpButtonF1AndContentsShowTheHelpWindow)
 {
+    const QString Source =
+        QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../resources/Kestrun.hlp"));
+    ASSERT_TRUE(QFileInfo::exists(Source));
+    const QString Kept = HelpFile();
+    SetHelpFile(Source);
     Show();
     auto HelpWindow = [] {
         for (QWidget *W : QApplication::topLevelWidgets())
@@ -458,19 +468,32 @@ TEST_F(alarm1, HelpButtonAndContentsShowTheHelpWindow)
                 return W;
         return static_cast<QWidget *>(nullptr);
     };
-    for (const bool Contents : {false, true}) {
-        SCOPED_TRACE(Contents ? "Contents" : "Help button");
+    auto ShownAt = [&] {
+        QWidget *W = HelpWindow();
+        auto *Browser = W ? W->findChild<QTextBrowser *>(QStringLiteral("HelpBrowser")) : nullptr;
+        return Browser && W->isVisible() ? Browser->verticalScrollBar()->value() : -1;
+    };
+    // Where topic 4 shows, as the help window itself finds it.
+    ShowHelpTopic(4);
+    const int Topic4 = ShownAt();
+    ASSERT_GT(Topic4, 0);
+
+    const std::pair<const char *, std::function<void()>> Cases[] = {
+        {"Help button", [&] { QTest::mouseClick(Form->BitBtn1, Qt::LeftButton); }},
+        {"F1", [&] { QTest::keyClick(Form->AlarmListView, Qt::Key_F1); }},
+        {"Contents", [&] { Form->Contents1->trigger(); }},
+    };
+    for (const auto &[Name, Open] : Cases) {
+        SCOPED_TRACE(Name);
         if (QWidget *W = HelpWindow())
             W->close();
-        if (Contents)
-            Form->Contents1->trigger();
-        else
-            QTest::mouseClick(Form->BitBtn1, Qt::LeftButton);
-        QWidget *W = HelpWindow();
-        ASSERT_TRUE(W);
-        EXPECT_TRUE(W->isVisible());
-        W->close();
+        QApplication::setActiveWindow(Form.get());
+        Open();
+        EXPECT_EQ(ShownAt(), std::string(Name) == "Contents" ? 0 : Topic4);
     }
+    if (QWidget *W = HelpWindow())
+        W->close();
+    SetHelpFile(Kept);
 }
 
 // ------------------------------------------------------------------------------------------
