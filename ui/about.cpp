@@ -40,7 +40,7 @@ TAboutForm::TAboutForm(int32_t AboutX, int32_t AboutY, QWidget *Parent)
     Blue.setColor(QPalette::WindowText, ToQColor(clBlue));
     Label1->setPalette(Blue);
 
-    Label2 = new QLabel(QStringLiteral("RuzidOduze for Windows. "), Panel1);
+    Label2 = new QLabel(QStringLiteral("Alarm clock for Linux. "), Panel1);
     Label2->setGeometry(116, 60, 164, 16);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // "Arial CE" is Arial under a Central European code page. Where it is not installed, Arial

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -39,7 +40,10 @@ TEST(AboutForm, WindowAndControlsAsDesigned)
     EXPECT_EQ(Form.Label1->font().pointSize(), 30);
     EXPECT_EQ(Form.Label1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 
-    EXPECT_EQ(Form.Label2->text(), "RuzidOduze for Windows. ");
+    // What the program is and where it runs, on one line inside its label in whatever face stands in.
+    EXPECT_EQ(Form.Label2->text(), "Alarm clock for Linux. ");
+    EXPECT_LE(QFontMetrics(Form.Label2->font()).horizontalAdvance(Form.Label2->text().trimmed()),
+              Form.Label2->width());
     EXPECT_EQ(Form.Label2->geometry(), QRect(116, 60, 164, 16));
     const bool Installed = QFontDatabase::families().contains("Arial CE", Qt::CaseInsensitive);
     EXPECT_EQ(Form.Label2->font().family(), Installed ? "Arial CE" : "Arial");
