@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -129,4 +130,11 @@ void TFontChooser::ShowColor()
     Painter.end();
     ColorButton->setIcon(QIcon(Swatch));
     ColorButton->setIconSize(Swatch.size());
+
+    // The panel's sample shows face and effects; the colour is ours to give it.
+    if (auto *Sample = FontPanel->findChild<QLineEdit *>(QStringLiteral("qt_fontDialog_sampleEdit"))) {
+        QPalette Ink = Sample->palette();
+        Ink.setColor(QPalette::Text, ToQColor(m_color, palette()));
+        Sample->setPalette(Ink);
+    }
 }

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -46,6 +48,28 @@ TEST(FontChooser, OffersUnderlineStrikeoutAndColour)
     EXPECT_EQ(Out.Color, TColor(0x00FF00));
     EXPECT_EQ(Out.Size, 14);
     EXPECT_FALSE(Chooser.ColorButton->icon().isNull());
+}
+
+// The sample writes its text in the chosen colour, from the start and after each choice.
+TEST(FontChooser, SampleShowsTheChosenColour)
+{
+    auto Inked = [](TFontChooser &Chooser, QColor Colour) {
+        auto *Sample = Chooser.FontPanel->findChild<QLineEdit *>(QStringLiteral("qt_fontDialog_sampleEdit"));
+        if (!Sample)
+            return -1;
+        const QImage Shot = Sample->grab().toImage();
+        int Count = 0;
+        for (int Y = 0; Y < Shot.height(); ++Y)
+            for (int X = 0; X < Shot.width(); ++X)
+                Count += Shot.pixelColor(X, Y) == Colour;
+        return Count;
+    };
+    TFontChooser Chooser(TFontDesc{QStringLiteral("DejaVu Sans"), 20, fsBold, 0x0000FF}, nullptr);
+    Chooser.show();
+    EXPECT_GT(Inked(Chooser, Qt::red), 20);
+    Chooser.SetColor(0xFF0000);
+    EXPECT_EQ(Inked(Chooser, Qt::red), 0);
+    EXPECT_GT(Inked(Chooser, Qt::blue), 20);
 }
 
 // A face that is not installed shows as a stand-in; the stored name survives unless another face is chosen.
