@@ -9,12 +9,19 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 #include <algorithm>
 
 namespace {
@@ -46,6 +53,81 @@ QPushButton *MakeButton(QWidget *Parent, const QString &Text, const char *Pictur
     return PictureButton(Parent, Picture, Text, {Left, 160, Width, 25});
 }
 
+// The combo keeps its size, so a substituted, wider face is narrowed (then made smaller)
+// in the edit field until every item shows whole there; the drop-down keeps the face.
+void FitEditField(QComboBox *Combo)
+{
+    QStyleOptionComboBox Opt;
+    Opt.initFrom(Combo);
+    Opt.editable = true;
+    Opt.frame = Combo->hasFrame();
+    Opt.rect = QRect(QPoint(0, 0), Combo->size());
+    // The edit's own margins and the cursor take a few pixels of the field.
+    const int Room =
+        Combo->style()->subControlRect(QStyle::CC_ComboBox, &Opt, QStyle::SC_ComboBoxEditField, Combo).width() - 6;
+    auto Widest = [Combo](const QFont &Font) {
+        const QFontMetrics Metrics(Font);
+        int Width = 0;
+        for (int I = 0; I < Combo->count(); ++I)
+            Width = std::max(Width, Metrics.horizontalAdvance(Combo->itemText(I)));
+        return Width;
+    };
+    QFont Font = Combo->font();
+    for (int Stretch = 95; Widest(Font) > Room && Stretch >= 75; Stretch -= 5)
+        Font.setStretch(Stretch);
+    while (Widest(Font) > Room && Font.pointSizeF() > 6.0)
+        Font.setPointSizeF(Font.pointSizeF() - 0.5);
+    Combo->lineEdit()->setFont(Font);
+}
+
+// The frame line runs through the middle of the caption, as the dialog is laid out: a
+// style that draws it below the caption would have the preview pane cross it.
+class TViewGroup : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter Painter(this);
+        QStyleOptionGroupBox Opt;
+        initStyleOption(&Opt);
+        const QFontMetrics Metrics(font());
+        const int Flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
+        const QRect Caption(8, 0, Metrics.horizontalAdvance(title()) + 4, Metrics.height());
+
+        QStyleOptionFrame Frame;
+        Frame.QStyleOption::operator=(Opt);
+        Frame.features = Opt.features;
+        Frame.lineWidth = Opt.lineWidth;
+        Frame.midLineWidth = Opt.midLineWidth;
+        // Styles place the line inside the rectangle they are given; where is found by drawing it once.
+        Frame.rect = rect();
+        Frame.rect.setTop(Caption.center().y() - FrameLineOffset(Frame));
+        Painter.drawPrimitive(QStyle::PE_FrameGroupBox, Frame);
+
+        Painter.fillRect(Caption, palette().brush(backgroundRole()));
+        Painter.drawItemText(Caption.adjusted(2, 0, 0, 0), Flags, palette(), isEnabled(), title(),
+                             QPalette::WindowText);
+    }
+
+private:
+    int FrameLineOffset(const QStyleOptionFrame &Frame) const
+    {
+        QImage Probe(Frame.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        Probe.fill(Qt::transparent);
+        QPainter Painter(&Probe);
+        style()->drawPrimitive(QStyle::PE_FrameGroupBox, &Frame, &Painter, this);
+        Painter.end();
+        const int X = Probe.width() / 2;
+        for (int Y = 0; Y < Probe.height(); ++Y)
+            if (qAlpha(Probe.pixel(X, Y)) != 0)
+                return Y;
+        return 0;
+    }
+};
+
 } // namespace
 
 TAppearanceForm::TAppearanceForm(int32_t OptX, int32_t OptY, QWidget *Parent)
@@ -55,7 +137,7 @@ TAppearanceForm::TAppearanceForm(int32_t OptX, int32_t OptY, QWidget *Parent)
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(294, 192);
 
-    CoplorsGroup = new QGroupBox(QStringLiteral("View"), this);
+    CoplorsGroup = new TViewGroup(QStringLiteral("View"), this);
     CoplorsGroup->setGeometry(8, 8, 281, 105);
 
     ColorsCombo = new QComboBox(CoplorsGroup);
@@ -68,6 +150,7 @@ TAppearanceForm::TAppearanceForm(int32_t OptX, int32_t OptY, QWidget *Parent)
         {QStringLiteral("Window background"), QStringLiteral("Buttons captions colour"),
          QStringLiteral("Events list background"), QStringLiteral("Events list items colours"),
          QStringLiteral("Buttons captions font"), QStringLiteral("Events list items font")});
+    FitEditField(ColorsCombo);
 
     ChangeColorButton = new QPushButton(QStringLiteral("Change "), CoplorsGroup);
     ChangeColorButton->setGeometry(8, 56, 65, 25);

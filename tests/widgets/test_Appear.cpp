@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,6 +107,42 @@ TEST_F(AppearanceFormTest, WindowAndControlsAsDesigned)
     EXPECT_EQ(Form.BitBtn2->text(), "Cancel");
     EXPECT_EQ(Form.BitBtn3->text(), "&Help");
     EXPECT_TRUE(Form.BitBtn1->isDefault());
+}
+
+// Each element's text shows whole in the edit field: the field does not scroll its start away.
+TEST_F(AppearanceFormTest, ComboTextsFitTheEditField)
+{
+    Form.show();
+    QLineEdit *Edit = Form.ColorsCombo->lineEdit();
+    for (int I = 0; I < Form.ColorsCombo->count(); ++I) {
+        const QString Text = Form.ColorsCombo->itemText(I);
+        SCOPED_TRACE(Text.toStdString());
+        Form.ColorsCombo->setCurrentIndex(I);
+        Edit->setCursorPosition(0);
+        const int Start = Edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        Edit->setCursorPosition(int(Text.size()));
+        const int End = Edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        EXPECT_EQ(End - Start, QFontMetrics(Edit->font()).horizontalAdvance(Text));
+        EXPECT_LT(End, Edit->width());
+    }
+    EXPECT_EQ(Form.ColorsCombo->geometry(), QRect(8, 24, 145, 21));
+}
+
+// The group's frame line runs above the preview pane, which keeps its place.
+TEST_F(AppearanceFormTest, SamplePaneLiesInsideTheViewFrame)
+{
+    Form.show();
+    const QImage Shot = Form.CoplorsGroup->grab().toImage();
+    const QColor Back = Shot.pixelColor(Shot.width() / 2, 2);
+    // Right of the pane, where only the frame's top line can be drawn above the pane's top.
+    const int X = Form.SamplePane->geometry().right() + 6;
+    int Line = -1;
+    for (int Y = 0; Y < Shot.height() && Line < 0; ++Y)
+        if (Shot.pixelColor(X, Y) != Back)
+            Line = Y;
+    EXPECT_GE(Line, 0);
+    EXPECT_LT(Line, Form.SamplePane->geometry().top());
+    EXPECT_EQ(Form.SamplePane->geometry(), QRect(160, 16, 105, 81));
 }
 
 TEST_F(AppearanceFormTest, EachShowingStartsAtTheWindowBackground)
