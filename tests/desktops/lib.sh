@@ -1,0 +1,203 @@
+# Desktop-matrix harness, sourced by tests/desktops/test_*.sh, on top of the end-to-end
+# harness (tests/e2e/lib.sh): real desktop components (a session bus, panels, Wayland
+# compositors, a sound server, a session manager), each started here and ended when the
+# test exits. Every wait is bounded.
+#
+# Compositors refuse to run as root, and CI runs as root: dk_user runs a command as
+# uid 65534 then (with the test's own HOME and XDG_* folders, which it is given), and as
+# the caller otherwise. Everything dk_spawn starts carries a tag in its environment, so
+# whatever it left behind (Xwayland, a portal, a helper) is found and ended too, and a
+# leftover fails the test.
+
+# shellcheck source=../e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
+
+DK_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+DK_TAG=KESTRUN_DK_TAG=$E2E_DIR
+DK_UID=$(id -u)
+export HOME=$E2E_DIR/home
+mkdir -p "$HOME"
+
+# dk_user COMMAND...: as uid 65534 when running as root, else as is.
+dk_user() {
+    if [ "$DK_UID" -eq 0 ]; then
+        setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
+    else
+        "$@"
+    fi
+}
+
+# dk_give_user: hands the test's folders to the user dk_user runs as.
+dk_give_user() {
+    [ "$DK_UID" -eq 0 ] || return 0
+    chmod 755 "$E2E_DIR"
+    chown -R 65534:65534 "$E2E_DIR" || e2e_fail "cannot hand $E2E_DIR to uid 65534"
+}
+
+# dk_spawn LOGNAME COMMAND...: e2e_spawn with the leftover tag.
+dk_spawn() {
+    local log=$1
+    shift
+    e2e_spawn "$log" env "$DK_TAG" "$@"
+}
+
+# dk_spawn_user LOGNAME COMMAND...: the same, as dk_user's user.
+dk_spawn_user() {
+    local log=$1
+    shift
+    if [ "$DK_UID" -eq 0 ]; then
+        e2e_spawn "$log" env "$DK_TAG" setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
+    else
+        e2e_spawn "$log" env "$DK_TAG" "$@"
+    fi
+}
+
+# The tagged processes still alive, one "PID COMMAND" a line.
+dk_tagged() {
+    local env pid
+    for env in /proc/[0-9]*/environ; do
+        pid=${env#/proc/}
+        pid=${pid%/environ}
+        [ "$pid" = "$$" ] && continue
+        { tr '\0' '\n' <"$env"; } 2>/dev/null | grep -qxF "$DK_TAG" || continue
+        echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
+    done
+}
+
+dk_cleanup() {
+    local status=$? i left pid
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        _e2e_stop_pid "${E2E_PIDS[i]}"
+    done
+    E2E_PIDS=()
+    # Children of what was stopped get a moment to follow it.
+    e2e_poll 3 _dk_none_tagged
+    left=$(dk_tagged)
+    if [ -n "$left" ]; then
+        e2e_log "FAIL: left behind: $(echo "$left" | tr '\n' ';')"
+        while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done <<<"$left"
+        status=1
+    fi
+    e2e_cleanup
+    exit "$status"
+}
+
+_dk_none_tagged() {
+    [ -z "$(dk_tagged)" ]
+}
+trap dk_cleanup EXIT
+
+# --- Session bus ---------------------------------------------------------------
+
+# dk_start_bus [--user]: a private session bus (for dk_user's user with --user: the bus
+# admits only its own uid); sets DBUS_SESSION_BUS_ADDRESS.
+dk_start_bus() {
+    local bus=$E2E_DIR/runtime/bus
+    local run=dk_spawn
+    [ "${1:-}" = --user ] && run=dk_spawn_user
+    "$run" bus dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus"
+    e2e_poll 10 test -S "$bus" || e2e_fail "the session bus did not start: $(cat "$E2E_DIR/bus.log")"
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
+    e2e_poll 10 dk_bus_call org.freedesktop.DBus / org.freedesktop.DBus.GetId >/dev/null ||
+        e2e_fail "the session bus does not answer"
+}
+
+# dk_bus_call DEST PATH INTERFACE.METHOD [ARGS...]: a method call on the session bus,
+# its reply on stdout.
+dk_bus_call() {
+    local dest=$1 path=$2 method=$3
+    shift 3
+    timeout 5 dbus-send --session --print-reply --dest="$dest" "$path" "$method" "$@" 2>/dev/null
+}
+
+# dk_bus_has NAME: the name has an owner on the session bus.
+dk_bus_has() {
+    dk_bus_call org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
+
+# --- xfce4-panel -----------------------------------------------------------------
+
+DK_XFCONFD=/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd
+
+# A panel along the bottom with a task list, the notification area (StatusNotifierItems
+# and XEmbed icons) and a clock; configver 2 spares the first-start dialog.
+_dk_panel_config() {
+    local dir=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$dir"
+    cat >"$dir/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=640;y=1010"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="28"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+        <value type="int" value="3"/>
+        <value type="int" value="4"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="tasklist"/>
+    <property name="plugin-2" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+    </property>
+    <property name="plugin-3" type="string" value="systray"/>
+    <property name="plugin-4" type="string" value="clock"/>
+  </property>
+</channel>
+XML
+}
+
+# dk_start_xfconfd: the settings daemon the panel reads its configuration from.
+dk_start_xfconfd() {
+    [ -x "$DK_XFCONFD" ] || e2e_fail "xfconfd is missing (scripts/test --desktops installs it)"
+    _dk_panel_config
+    dk_spawn xfconfd "$DK_XFCONFD"
+    e2e_poll 10 dk_bus_has org.xfce.Xfconf || e2e_fail "xfconfd did not start: $(cat "$E2E_DIR/xfconfd.log")"
+}
+
+# dk_start_panel: xfce4-panel; ready once its notification area owns the
+# StatusNotifierWatcher. Sets DK_PANEL_PID.
+dk_start_panel() {
+    e2e_need xfce4-panel
+    dk_spawn panel xfce4-panel --disable-wm-check
+    DK_PANEL_PID=$E2E_LAST_PID
+    e2e_poll 20 dk_bus_has org.kde.StatusNotifierWatcher ||
+        e2e_fail "the panel's notification area did not start: $(cat "$E2E_DIR/panel.log")"
+}
+
+# dk_stop_panel: ends the panel and waits for its watcher to leave the bus.
+dk_stop_panel() {
+    _e2e_stop_pid "$DK_PANEL_PID"
+    e2e_poll 10 bash -c '! dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"'
+}
+
+# dk_sni_items: the StatusNotifierItems registered with the watcher, one a line.
+dk_sni_items() {
+    dk_bus_call org.kde.StatusNotifierWatcher /StatusNotifierWatcher org.freedesktop.DBus.Properties.Get \
+        string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems |
+        sed -n 's/^ *string "\(.*\)"$/\1/p'
+}
+
+# dk_bus_pid NAME: the process id behind a bus name.
+dk_bus_pid() {
+    dk_bus_call org.freedesktop.DBus / org.freedesktop.DBus.GetConnectionUnixProcessID "string:$1" |
+        sed -n 's/^ *uint32 \([0-9]*\)$/\1/p'
+}
+
+# dk_sni_of PID: the item ("SERVICE/PATH" as the watcher lists it) that PID registered.
+dk_sni_of() {
+    local item
+    for item in $(dk_sni_items); do
+        [ "$(dk_bus_pid "${item%%/*}")" = "$1" ] && { echo "$item"; return 0; }
+    done
+    return 1
+}
