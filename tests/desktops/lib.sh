@@ -201,3 +201,62 @@ dk_sni_of() {
     done
     return 1
 }
+
+# --- PipeWire --------------------------------------------------------------------
+
+# dk_start_pipewire: PipeWire and WirePlumber in the test's runtime folder, with no
+# PulseAudio server, and a null sink "kestrun-sink" as the default output. Needs
+# dk_start_bus first (WirePlumber talks to the session bus).
+dk_start_pipewire() {
+    e2e_need pipewire wireplumber pw-cli pw-record wpctl
+    export XDG_STATE_HOME=$E2E_DIR/state
+    mkdir -p "$XDG_STATE_HOME"
+    dk_spawn pipewire pipewire
+    e2e_poll 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || e2e_fail "pipewire did not start: $(cat "$E2E_DIR/pipewire.log")"
+    dk_spawn wireplumber wireplumber
+    e2e_poll 10 _dk_wireplumber_ready || e2e_fail "wireplumber did not start: $(cat "$E2E_DIR/wireplumber.log")"
+    timeout 10 pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=kestrun-sink
+        media.class=Audio/Sink object.linger=true audio.position=[FL FR]
+        node.description="Kestrun test sink" object.path="kestrun-sink" }' >"$E2E_DIR/sink.log" 2>&1 ||
+        e2e_fail "no null sink: $(cat "$E2E_DIR/sink.log")"
+    e2e_poll 10 _dk_sink_default || e2e_fail "the null sink is not the default output: $(timeout 5 wpctl status)"
+}
+
+_dk_wireplumber_ready() {
+    timeout 5 pw-cli ls Client 2>/dev/null | grep -q WirePlumber
+}
+
+_dk_sink_default() {
+    timeout 5 wpctl status 2>/dev/null | grep -qE '^ *│? *\* +[0-9]+\. Kestrun test sink'
+}
+
+# dk_record_sink FILE: records what the null sink plays, mono 48 kHz 16 bit, until
+# dk_stop_recording. Sets DK_RECORD_PID.
+dk_record_sink() {
+    dk_spawn pw-record pw-record --target kestrun-sink -P '{ stream.capture.sink=true }' \
+        --rate 48000 --channels 1 --format s16 "$1"
+    DK_RECORD_PID=$E2E_LAST_PID
+    e2e_poll 10 _dk_recording || e2e_fail "pw-record did not start: $(cat "$E2E_DIR/pw-record.log")"
+}
+
+_dk_recording() {
+    timeout 5 pw-cli ls Node 2>/dev/null | grep -q 'node.name = "pw-record"'
+}
+
+# dk_stop_recording: ends pw-record so that its file is complete.
+dk_stop_recording() {
+    kill -INT "$DK_RECORD_PID" 2>/dev/null
+    e2e_poll 5 _e2e_gone "$DK_RECORD_PID" || kill -KILL "$DK_RECORD_PID" 2>/dev/null
+    wait "$DK_RECORD_PID" 2>/dev/null
+    return 0
+}
+
+# dk_tones FILE: the steady tones in a recording, "START LENGTH HZ" a line.
+dk_tones() {
+    /usr/bin/python3 "$DK_DIR/tones.py" "$1"
+}
+
+# dk_within_percent ACTUAL EXPECTED PERCENT
+dk_within_percent() {
+    awk -v a="$1" -v e="$2" -v p="$3" 'BEGIN { d = a - e; if (d < 0) d = -d; exit !(d <= e * p / 100) }'
+}
