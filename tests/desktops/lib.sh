@@ -78,6 +78,10 @@ dk_cleanup() {
         while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done <<<"$left"
         status=1
     fi
+    if ! e2e_poll 3 _dk_check_x_sockets; then
+        e2e_log "FAIL: X sockets left behind: ${DK_X_SOCKETS[*]}"
+        status=1
+    fi
     e2e_cleanup
     exit "$status"
 }
@@ -259,4 +263,92 @@ dk_tones() {
 # dk_within_percent ACTUAL EXPECTED PERCENT
 dk_within_percent() {
     awk -v a="$1" -v e="$2" -v p="$3" 'BEGIN { d = a - e; if (d < 0) d = -d; exit !(d <= e * p / 100) }'
+}
+
+# --- The program as the unprivileged user ----------------------------------------------
+
+# dk_start_app_user [ARGS...]: e2e_start_app as dk_user's user (the test's folders must
+# be handed over with dk_give_user first).
+dk_start_app_user() {
+    [ -n "${E2E_EXE:-}" ] || e2e_fail "dk_start_app_user before e2e_prepare_app"
+    dk_give_user
+    if [ "$DK_UID" -eq 0 ]; then
+        e2e_spawn app setpriv --reuid=65534 --regid=65534 --clear-groups -- "$E2E_EXE" "$@"
+    else
+        e2e_spawn app "$E2E_EXE" "$@"
+    fi
+    E2E_APP_PID=$E2E_LAST_PID
+}
+
+# --- sway ----------------------------------------------------------------------------
+
+# dk_start_sway [--xwayland]: sway headless (software rendering, one 1280x1024 output) as
+# dk_user's user; with --xwayland its X server is started and DISPLAY set. Sets
+# WAYLAND_DISPLAY and SWAYSOCK.
+dk_start_sway() {
+    e2e_need sway swaymsg
+    local xwayland=disable
+    [ "${1:-}" = --xwayland ] && xwayland=enable
+    cat >"$E2E_DIR/sway.conf" <<CONF
+xwayland $xwayland
+output HEADLESS-1 resolution 1280x1024 position 0 0
+focus_follows_mouse no
+CONF
+    dk_give_user
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        dk_spawn_user sway sway -c "$E2E_DIR/sway.conf"
+    DK_SWAY_PID=$E2E_LAST_PID
+    e2e_poll 15 _dk_sway_ready || e2e_fail "sway did not start: $(cat "$E2E_DIR/sway.log")"
+    SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*."$DK_SWAY_PID".sock)
+    export SWAYSOCK
+    local wl
+    wl=$(ls "$XDG_RUNTIME_DIR" | grep -E '^wayland-[0-9]+$' | head -n 1)
+    [ -n "$wl" ] || e2e_fail "sway made no Wayland socket"
+    export WAYLAND_DISPLAY=$wl
+    unset DISPLAY
+    if [ "$xwayland" = enable ]; then
+        rm -f "$E2E_DIR/sway-display"
+        dk_swaymsg exec "echo \$DISPLAY > $E2E_DIR/sway-display" >/dev/null
+        e2e_poll 10 test -s "$E2E_DIR/sway-display" || e2e_fail "sway told no X display"
+        export DISPLAY=$(cat "$E2E_DIR/sway-display")
+        DK_X_SOCKETS+=("/tmp/.X11-unix/X${DISPLAY#:}")
+    fi
+    e2e_log "sway on $WAYLAND_DISPLAY${DISPLAY:+, Xwayland $DISPLAY}"
+}
+
+_dk_sway_ready() {
+    ls "$XDG_RUNTIME_DIR"/sway-ipc.*."$DK_SWAY_PID".sock >/dev/null 2>&1 &&
+        ls "$XDG_RUNTIME_DIR" | grep -qE '^wayland-[0-9]+$'
+}
+
+# dk_swaymsg ARGS...: swaymsg to the test's sway.
+dk_swaymsg() {
+    dk_user timeout 5 swaymsg -s "$SWAYSOCK" "$@"
+}
+
+# dk_sway_windows: the windows sway shows, "NAME<TAB>SHELL<TAB>X Y W H<TAB>PID" a line.
+dk_sway_windows() {
+    dk_swaymsg -t get_tree | /usr/bin/python3 "$DK_DIR/swaytree.py"
+}
+
+# dk_sway_window NAME: the line of dk_sway_windows for the window named NAME exactly.
+dk_sway_window() {
+    dk_sway_windows | awk -F '\t' -v n="$1" '$1 == n' | head -n 1 | grep .
+}
+
+# Sockets of X servers the compositors started; none may outlive the test.
+DK_X_SOCKETS=()
+_dk_check_x_sockets() {
+    local s
+    for s in "${DK_X_SOCKETS[@]}"; do
+        [ -e "$s" ] && return 1
+    done
+    return 0
+}
+
+# dk_stop_sway: ends sway (and so its Xwayland) and waits until its X socket is gone.
+dk_stop_sway() {
+    _e2e_stop_pid "$DK_SWAY_PID"
+    e2e_poll 5 _dk_check_x_sockets || e2e_log "an X socket of sway's is still there"
+    unset WAYLAND_DISPLAY SWAYSOCK DISPLAY
 }

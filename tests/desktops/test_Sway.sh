@@ -1,0 +1,40 @@
+# sway headless, a tiling Wayland compositor, as an unprivileged user: with Xwayland the
+# program runs on X11, without it on Wayland itself; either way its window is shown and
+# an event's box opens when it falls due.
+source "$KESTRUN_DESKTOP_LIB"
+
+# run_on LABEL SHELL [--xwayland]: one sway session; SHELL is the kind of window sway
+# should report (xwayland or xdg_shell).
+run_on() {
+    local label=$1 shell=$2 t win box
+    shift 2
+    dk_start_sway "$@"
+    e2e_clear_of_midnight
+    t=$(e2e_time_in 4)
+    e2e_prepare_app <<INI
+[Sound]
+Duration=1
+[Events]
+Event0=$t 1 0 0 On sway
+INI
+    dk_start_app_user
+    e2e_poll 15 dk_sway_window Kestrun >/dev/null
+    win=$(dk_sway_window Kestrun) || e2e_fail "$label: no main window in sway's tree (log: $(e2e_app_log))"
+    e2e_log "$label: main window: $win"
+    e2e_expect_eq "$label: main window shown through $shell" "$(echo "$win" | cut -f 2)" "$shell"
+    e2e_expect_eq "$label: main window is the program's" "$(echo "$win" | cut -f 4)" "$E2E_APP_PID"
+    e2e_poll 15 dk_sway_window 'Timer message!' >/dev/null
+    box=$(dk_sway_window 'Timer message!')
+    e2e_expect_true "$label: the event's box opened" test -n "$box"
+    e2e_log "$label: box: $box"
+    e2e_expect_true "$label: program still running" e2e_app_running
+    e2e_signal_app TERM
+    e2e_wait_exit 10 || e2e_fail "$label: the program did not end on SIGTERM"
+    e2e_expect_eq "$label: ended cleanly" "$E2E_APP_STATUS" 0
+    e2e_expect_true "$label: settings written on SIGTERM" grep -q "^Event0=$t 1 0 0 On sway" "$E2E_INI"
+    dk_stop_sway
+}
+
+run_on xwayland xwayland --xwayland
+run_on wayland xdg_shell
+e2e_finish
