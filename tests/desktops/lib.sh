@@ -79,7 +79,7 @@ dk_cleanup() {
         status=1
     fi
     if ! e2e_poll 3 _dk_check_x_sockets; then
-        e2e_log "FAIL: X sockets left behind: ${DK_X_SOCKETS[*]}"
+        e2e_log "FAIL: X server sockets or locks left behind (displays ${DK_X_DISPLAYS[*]})"
         status=1
     fi
     e2e_cleanup
@@ -311,7 +311,7 @@ CONF
         dk_swaymsg exec "echo \$DISPLAY > $E2E_DIR/sway-display" >/dev/null
         e2e_poll 10 test -s "$E2E_DIR/sway-display" || e2e_fail "sway told no X display"
         export DISPLAY=$(cat "$E2E_DIR/sway-display")
-        DK_X_SOCKETS+=("/tmp/.X11-unix/X${DISPLAY#:}")
+        DK_X_DISPLAYS+=("${DISPLAY#:}")
     fi
     e2e_log "sway on $WAYLAND_DISPLAY${DISPLAY:+, Xwayland $DISPLAY}"
 }
@@ -336,19 +336,29 @@ dk_sway_window() {
     dk_sway_windows | awk -F '\t' -v n="$1" '$1 == n' | head -n 1 | grep .
 }
 
-# Sockets of X servers the compositors started; none may outlive the test.
-DK_X_SOCKETS=()
+# Displays of X servers the compositors started: none may leave its socket or lock behind.
+# Another test's server may take the number once ours has gone; that is no leftover.
+DK_X_DISPLAYS=()
 _dk_check_x_sockets() {
-    local s
-    for s in "${DK_X_SOCKETS[@]}"; do
-        [ -e "$s" ] && return 1
+    local n pid
+    for n in "${DK_X_DISPLAYS[@]}"; do
+        if [ -e "/tmp/.X$n-lock" ]; then
+            pid=$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null)
+            [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && ! _dk_is_tagged "$pid" || return 1
+        elif [ -e "/tmp/.X11-unix/X$n" ]; then
+            return 1
+        fi
     done
     return 0
+}
+
+_dk_is_tagged() {
+    { tr '\0' '\n' <"/proc/$1/environ"; } 2>/dev/null | grep -qxF "$DK_TAG"
 }
 
 # dk_stop_sway: ends sway (and so its Xwayland) and waits until its X socket is gone.
 dk_stop_sway() {
     _e2e_stop_pid "$DK_SWAY_PID"
-    e2e_poll 5 _dk_check_x_sockets || e2e_log "an X socket of sway's is still there"
+    e2e_poll 5 _dk_check_x_sockets || e2e_log "sway's X server left its socket or lock"
     unset WAYLAND_DISPLAY SWAYSOCK DISPLAY
 }
