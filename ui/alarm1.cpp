@@ -3,6 +3,7 @@
 #include "core/DayTime.h"
 #include "core/Errors.h"
 #include "platform/AppPaths.h"
+#include "platform/CornerPlacement.h"
 #include "platform/Application.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBoxes.h"
@@ -629,6 +630,12 @@ QRect TMainForm::MainGeometry() const
 void TMainForm::MoveMain(QPoint OuterTopLeft)
 {
     move(OuterTopLeft);
+    // A place at the screen's corner was reckoned with the style's frame: it is put
+    // right once the window manager's frame is known.
+    const QSize Screen = ScreenSize();
+    const QSize Outer = MainGeometry().size();
+    KeepInCorner(this, OuterTopLeft, OuterTopLeft.x() == Screen.width() - Outer.width(),
+                 OuterTopLeft.y() == Screen.height() - Outer.height());
 }
 
 TDialogCoords TMainForm::GetStoredCoords() const

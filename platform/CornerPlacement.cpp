@@ -1,0 +1,88 @@
+#include "platform/CornerPlacement.h"
+
+#include "platform/ScreenMetrics.h"
+#include "platform/TitleBar.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+Q_LOGGING_CATEGORY(lcCorner, "kestrun.ui", QtWarningMsg)
+
+QPoint CornerPosition(const QRect &Available, const QSize &Outer, int Caption, QPoint Current, bool AnchorRight,
+                      bool AnchorBottom)
+{
+    QPoint Place = Current;
+    if (AnchorRight)
+        Place.setX(Available.x() + Available.width() - Outer.width());
+    if (AnchorBottom)
+        Place.setY(Available.y() + Available.height() - Caption - Outer.height());
+    return Place;
+}
+
+namespace {
+
+constexpr int PollMs = 20;
+constexpr int GiveUpMs = 3000;
+
+class CornerKeeper : public QObject
+{
+public:
+    CornerKeeper(QWidget *Window, QPoint Placed, bool Right, bool Bottom)
+        : QObject(Window), m_window(Window), m_placed(Placed), m_right(Right), m_bottom(Bottom)
+    {
+        // The frame arrives some time after the window is mapped, without an event of its own.
+        connect(&m_poll, &QTimer::timeout, this, &CornerKeeper::check);
+        m_poll.start(PollMs);
+        QTimer::singleShot(GiveUpMs, this, [this] { deleteLater(); });
+    }
+
+private:
+    void check()
+    {
+        const QWindow *Handle = m_window->windowHandle();
+        if (!m_window->isVisible() || !Handle)
+            return;
+        // A window without a title bar has no frame from the window manager to learn.
+        if (!HasTitleBar(m_window) || Handle->frameMargins().isNull())
+            return;
+        m_poll.stop();
+        deleteLater();
+        const QRect Outer = OuterGeometry(m_window);
+        if (Outer.topLeft() != m_placed) {
+            qCDebug(lcCorner) << "corner: window moved meanwhile" << Outer << "placed" << m_placed;
+            return;
+        }
+        const QScreen *Screen = QGuiApplication::primaryScreen();
+        if (!Screen)
+            return;
+        const QPoint Place = CornerPosition(Screen->availableGeometry(), Outer.size(), CaptionHeight(m_window),
+                                            Outer.topLeft(), m_right, m_bottom);
+        qCDebug(lcCorner) << "corner: frame" << Handle->frameMargins() << "from" << Outer.topLeft() << "to"
+                            << Place;
+        if (Place != Outer.topLeft())
+            m_window->move(Place);
+    }
+
+    QPointer<QWidget> m_window;
+    QPoint m_placed;
+    bool m_right, m_bottom;
+    QTimer m_poll;
+};
+
+} // namespace
+
+void KeepInCorner(QWidget *Window, QPoint Placed, bool AnchorRight, bool AnchorBottom)
+{
+    if (!Window || (!AnchorRight && !AnchorBottom))
+        return;
+    // Wayland places windows itself; offscreen windows never get a frame.
+    const QString Platform = QGuiApplication::platformName();
+    if (Platform != QLatin1String("xcb"))
+        return;
+    new CornerKeeper(Window, Placed, AnchorRight, AnchorBottom);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// A window placed at the right or bottom edge of the full-screen client area before it
+// had a frame was placed with the style's idea of the frame. Once the window manager has
+// framed it, this moves it so its real outer edges sit there: flush on every window
+// manager, whatever its title bar height.
+
+// Where a window of outer size Outer goes: its right edge at the available area's right
+// (AnchorRight), its bottom at the available area's bottom less the title bar height
+// Caption (AnchorBottom), the other coordinate kept from Current.
+QPoint CornerPosition(const QRect &Available, const QSize &Outer, int Caption, QPoint Current, bool AnchorRight,
+                      bool AnchorBottom);
+
+// Watches Window (placed with move() at Placed, not shown yet or just shown) until its
+// frame is known, then moves it by CornerPosition with the real frame, unless something
+// else moved it meanwhile. Gives up after a few seconds, and at once where the platform
+// places windows itself or no anchor is asked for.
+void KeepInCorner(QWidget *Window, QPoint Placed, bool AnchorRight, bool AnchorBottom);

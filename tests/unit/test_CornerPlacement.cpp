@@ -1,0 +1,25 @@
+#include "platform/CornerPlacement.h"
+
+#include <gtest/gtest.h>
+
+TEST(CornerPlacement, RealFrameFlushWithTheFullScreenClientArea)
+{
+    const QSize Outer(310, 172); // client 308 x 151, frame 1 1 20 1
+    struct
+    {
+        QRect Available;
+        int Caption;
+        bool Right, Bottom;
+        QPoint Expected;
+    } Cases[] = {
+        {{0, 0, 1280, 1024}, 19, true, true, {970, 833}},
+        {{0, 0, 1280, 1000}, 19, true, true, {970, 809}}, // a panel's strut below
+        {{0, 0, 1280, 1024}, 37, true, true, {970, 815}}, // a taller title bar
+        {{100, 30, 1180, 994}, 19, true, true, {970, 833}}, // free area not at the origin
+        {{0, 0, 1280, 1024}, 19, true, false, {970, 50}},   // only one edge anchored
+        {{0, 0, 1280, 1024}, 19, false, true, {40, 833}},
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(CornerPosition(C.Available, Outer, C.Caption, QPoint(40, 50), C.Right, C.Bottom), C.Expected)
+            << C.Available.height() << " " << C.Caption;
+}
