@@ -3,8 +3,10 @@
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
 #include "platform/PlatformChoice.h"
+#include "platform/SingleInstance.h"
 #include "platform/SystemClock.h"
 #include "platform/ToneOutputs.h"
+#include "platform/TrayIcon.h"
 #include "ui/Pictures.h"
 #include "ui/alarm1.h"
 
@@ -24,6 +26,16 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", Platform.Platforms);
 
     TApplication App(argc, argv);
+
+    // Beside the program while its folder is writable, else per user.
+    const TSettingsLocation Settings = SettingsLocation();
+    // One program per settings file: a second start brings the first one's window back
+    // and ends without touching the file.
+    TSingleInstance Instance(Settings.Path);
+    if (Instance.AskRunningOrListen())
+        return 0;
+    PrepareSettingsFile(Settings);
+
     // Chosen before any window exists; its silent state at start is the one every
     // ToneOff returns to.
     std::unique_ptr<TToneOutput> Tone = CreateToneOutput();
@@ -33,14 +45,13 @@ int main(int argc, char **argv)
     // The window goes into the notification area: closing a box must not end the program.
     App.setQuitOnLastWindowClosed(false);
 
-    // Beside the program while its folder is writable, else per user.
-    const TSettingsLocation Settings = SettingsLocation();
-    PrepareSettingsFile(Settings);
-
     TSystemClock Clock;
     int Result = 0;
     {
         TMainForm MainForm(Clock, Settings.Path);
+        // Just as a press on the notification icon.
+        QObject::connect(&Instance, &TSingleInstance::showRequested, &MainForm,
+                         [&MainForm] { MainForm.WMTrayIcon(TTrayIcon::LeftButtonDown); });
         MainForm.FormCreate();
         MainForm.CreateDialogs();
         MainForm.show();

@@ -1,0 +1,272 @@
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <grp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Sockets need an event loop; the test drives it until a condition holds (bounded).
+class SingleInstance : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int Argc = 1;
+        static char Name[] = "unit_test_SingleInstance";
+        static char *Argv[] = {Name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(Argc, Argv);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Runtime.isValid());
+        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path()));
+        Settings = Runtime.path() + QStringLiteral("/Kestrun.ini");
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_savedRuntime); }
+
+    template <class F> static bool RunUntil(F Done, int Ms = 5000)
+    {
+        QDeadlineTimer Deadline(Ms);
+        while (!Done()) {
+            if (Deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    QTemporaryDir Runtime;
+    QString Settings;
+
+private:
+    QByteArray m_savedRuntime;
+};
+
+// A raw client, for what the program itself never sends: connects, sends Data, and
+// tells whether the server answered anything before it closed. -1: could not connect.
+int RawExchange(const QString &Path, const QByteArray &Data, QByteArray *Answer = nullptr)
+{
+    const int Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (Fd < 0)
+        return -1;
+    sockaddr_un Addr {};
+    Addr.sun_family = AF_UNIX;
+    const QByteArray Native = QFile::encodeName(Path);
+    ::strncpy(Addr.sun_path, Native.constData(), sizeof Addr.sun_path - 1);
+    if (::connect(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr) != 0) {
+        const int Err = errno;
+        ::close(Fd);
+        return Err == EACCES ? -2 : -1;
+    }
+    if (!Data.isEmpty() && ::write(Fd, Data.constData(), Data.size()) != Data.size()) {
+        ::close(Fd);
+        return -1;
+    }
+    char Buf[64];
+    int Total = 0;
+    pollfd P {Fd, POLLIN, 0};
+    while (::poll(&P, 1, 5000) > 0) {
+        const ssize_t N = ::read(Fd, Buf, sizeof Buf);
+        if (N <= 0)
+            break;
+        Total += static_cast<int>(N);
+        if (Answer)
+            Answer->append(Buf, N);
+    }
+    ::close(Fd);
+    return Total;
+}
+
+// RawExchange in a child that runs as uid 65534; its result is the exit status.
+int RawExchangeAsNobody(const QString &Path, const QByteArray &Data, const std::function<void()> &Pump)
+{
+    const pid_t Child = ::fork();
+    if (Child < 0)
+        return -100;
+    if (Child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(100);
+        const int R = RawExchange(Path, Data);
+        ::_exit(R < 0 ? 200 + R : (R > 0 ? 1 : 0));
+    }
+    int Status = 0;
+    QDeadlineTimer Deadline(10000);
+    while (::waitpid(Child, &Status, WNOHANG) == 0) {
+        if (Deadline.hasExpired()) {
+            ::kill(Child, SIGKILL);
+            ::waitpid(Child, &Status, 0);
+            return -101;
+        }
+        Pump();
+    }
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -102;
+}
+
+mode_t ModeOf(const QString &Path)
+{
+    struct stat St {};
+    return ::lstat(QFile::encodeName(Path).constData(), &St) == 0 ? St.st_mode : 0;
+}
+
+} // namespace
+
+TEST_F(SingleInstance, NameFromTheUserAndTheSettingsFilesCanonicalPath)
+{
+    QTemporaryDir Other;
+    ASSERT_TRUE(QDir().mkpath(Runtime.path() + QStringLiteral("/sub")));
+    const QString Name = TSingleInstance::ServerName(Settings);
+    EXPECT_TRUE(Name.startsWith(Runtime.path() + QStringLiteral("/kestrun-%1-").arg(::geteuid())))
+        << Name.toStdString();
+    EXPECT_EQ(TSingleInstance::ServerName(Runtime.path() + QStringLiteral("/sub/../Kestrun.ini")), Name);
+    EXPECT_NE(TSingleInstance::ServerName(Other.path() + QStringLiteral("/Kestrun.ini")), Name)
+        << "two copies in two folders run side by side";
+    EXPECT_NE(TSingleInstance::ServerName(Runtime.path() + QStringLiteral("/sub/Kestrun.ini")), Name);
+
+    // Without a runtime folder: a bare name, which Qt puts in its temporary folder.
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString Bare = TSingleInstance::ServerName(Settings);
+    EXPECT_FALSE(Bare.contains(QLatin1Char('/'))) << Bare.toStdString();
+    EXPECT_EQ(Bare, QFileInfo(Name).fileName());
+}
+
+TEST_F(SingleInstance, SecondStartAsksTheFirstToShowItsWindowAndEnds)
+{
+    TSingleInstance First(Settings);
+    int Shown = 0;
+    QObject::connect(&First, &TSingleInstance::showRequested, [&] { ++Shown; });
+    ASSERT_FALSE(First.AskRunningOrListen());
+    ASSERT_TRUE(First.Listening());
+    EXPECT_EQ(ModeOf(First.Name()) & 0777, 0700u) << "user-only access";
+
+    // The second start blocks on its socket, so it runs on a thread of its own.
+    std::atomic<int> SecondResult {-1};
+    std::thread Second([&] {
+        TSingleInstance Again(Settings);
+        SecondResult = Again.AskRunningOrListen() ? 1 : 0;
+    });
+    EXPECT_TRUE(RunUntil([&] { return SecondResult != -1 && Shown > 0; }));
+    Second.join();
+    EXPECT_EQ(SecondResult, 1);
+    EXPECT_EQ(Shown, 1);
+    EXPECT_TRUE(First.Listening()) << "the first one goes on";
+
+    // Another folder's copy is not this one.
+    QTemporaryDir Other;
+    TSingleInstance Elsewhere(Other.path() + QStringLiteral("/Kestrun.ini"));
+    EXPECT_FALSE(Elsewhere.AskRunningOrListen());
+    EXPECT_TRUE(Elsewhere.Listening());
+    EXPECT_EQ(Shown, 1);
+}
+
+TEST_F(SingleInstance, SocketLeftByACrashDoesNotBlockTheNextStart)
+{
+    const QString Name = TSingleInstance::ServerName(Settings);
+    // A bound socket whose process is gone: the file stays, nobody accepts.
+    {
+        const int Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(Fd, 0);
+        sockaddr_un Addr {};
+        Addr.sun_family = AF_UNIX;
+        ::strncpy(Addr.sun_path, QFile::encodeName(Name).constData(), sizeof Addr.sun_path - 1);
+        ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr), 0);
+        ::close(Fd);
+    }
+    ASSERT_TRUE(S_ISSOCK(ModeOf(Name)));
+    TSingleInstance Next(Settings);
+    EXPECT_FALSE(Next.AskRunningOrListen());
+    EXPECT_TRUE(Next.Listening());
+}
+
+TEST_F(SingleInstance, AnythingButTheOneRequestIsDroppedUnanswered)
+{
+    TSingleInstance First(Settings);
+    int Shown = 0;
+    QObject::connect(&First, &TSingleInstance::showRequested, [&] { ++Shown; });
+    ASSERT_FALSE(First.AskRunningOrListen());
+
+    const QByteArray Request = TSingleInstance::ShowRequest();
+    const QByteArray Wrong[] = {
+        QByteArray(),
+        QByteArray("kestrun quit\n"),
+        Request.left(Request.size() - 1) + 'X',
+        Request + Request,
+        Request + "extra",
+        QByteArray(4096, 'k'),
+    };
+    for (const QByteArray &Data : Wrong) {
+        SCOPED_TRACE(Data.left(40).toStdString());
+        std::atomic<int> Answered {-100};
+        std::thread Client([&] { Answered = RawExchange(First.Name(), Data); });
+        EXPECT_TRUE(RunUntil([&] { return Answered != -100; }, 8000));
+        Client.join();
+        EXPECT_EQ(Answered, 0) << "closed without an answer";
+        EXPECT_EQ(Shown, 0);
+    }
+    // Still serving the real request after all that.
+    QByteArray Answer;
+    std::atomic<int> Answered {-100};
+    std::thread Client([&] { Answered = RawExchange(First.Name(), Request, &Answer); });
+    EXPECT_TRUE(RunUntil([&] { return Answered != -100; }));
+    Client.join();
+    EXPECT_EQ(Answer, QByteArray("ok\n"));
+    EXPECT_EQ(Shown, 1);
+}
+
+// Another user can neither connect (user-only socket) nor, with the socket opened to all,
+// be heard (the server checks who is at the other end).
+TEST_F(SingleInstance, AnotherUsersConnectionIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user (CI runs as root)";
+    // A folder the other user may search, so that only the socket's own mode stands guard.
+    ASSERT_EQ(::chmod(QFile::encodeName(Runtime.path()).constData(), 0755), 0);
+    TSingleInstance First(Settings);
+    int Shown = 0;
+    QObject::connect(&First, &TSingleInstance::showRequested, [&] { ++Shown; });
+    ASSERT_FALSE(First.AskRunningOrListen());
+    const auto Pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
+
+    EXPECT_EQ(RawExchangeAsNobody(First.Name(), TSingleInstance::ShowRequest(), Pump), 198)
+        << "connect refused with EACCES (0: connected, 1: answered, 100: no user change)";
+    EXPECT_EQ(Shown, 0);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(First.Name()).constData(), 0777), 0);
+    EXPECT_EQ(RawExchangeAsNobody(First.Name(), TSingleInstance::ShowRequest(), Pump), 0)
+        << "connected, and closed unanswered (1: answered)";
+    Pump();
+    EXPECT_EQ(Shown, 0);
+}
+
+// Without a runtime folder the socket sits in the shared temporary folder, still user-only.
+TEST_F(SingleInstance, WithoutARuntimeFolderTheSocketIsStillUserOnly)
+{
+    qunsetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir Own;
+    TSingleInstance First(Own.path() + QStringLiteral("/Kestrun.ini"));
+    ASSERT_FALSE(First.AskRunningOrListen());
+    ASSERT_TRUE(First.Listening());
+    const QString Full = QDir::temp().filePath(First.Name());
+    EXPECT_TRUE(S_ISSOCK(ModeOf(Full))) << Full.toStdString();
+    EXPECT_EQ(ModeOf(Full) & 0777, 0700u);
+}
