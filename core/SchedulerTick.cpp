@@ -12,6 +12,7 @@ TSchedulerTick::TSchedulerTick(TTickHost &Host, const TClock &Clock) : m_host(Ho
 void TSchedulerTick::TimerTimer()
 {
     const TDateTime Today = m_clock.CurrentDate();
+    const uint64_t RollOversBefore = m_rollOvers;
 
     // From the latest time down. Boxes opened here run nested ticks that may shorten the
     // list, so the count is read again before every step.
@@ -28,13 +29,17 @@ void TSchedulerTick::TimerTimer()
         Fire(E);
     }
 
-    if (Today != LastTickDate) {
+    // A tick nested in one of this tick's boxes has rolled the day over since Today was
+    // read: it read a newer date, and this one must neither re-arm a second time nor put
+    // LastTickDate back to the stale date.
+    if (Today != LastTickDate && m_rollOvers == RollOversBefore) {
         for (int32_t I = 0; I < m_host.EventCount(); ++I) {
             TAlarm *E = m_host.EventAt(I);
             E->Flags &= static_cast<uint16_t>(~TAlarm::DoneToday);
             E->Next = E->Time;
         }
         LastTickDate = Today;
+        ++m_rollOvers;
     }
 }
 

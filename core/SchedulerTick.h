@@ -42,4 +42,5 @@ private:
 
     TTickHost &m_host;
     const TClock &m_clock;
+    uint64_t m_rollOvers = 0;
 };

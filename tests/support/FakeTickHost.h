@@ -98,9 +98,11 @@ public:
         MaxDepth = std::max(MaxDepth, ++Depth);
         auto It = OpenFor.find(Text);
         // The user answers at a fixed moment; a box above it delays only its return.
-        const double CloseAt = Now() + (It == OpenFor.end() ? 0 : It->second);
-        while (Now() < CloseAt) {
+        // Counted in seconds lived, so that a clock set meanwhile does not move it.
+        const int64_t CloseAt = m_secondsInBoxes + (It == OpenFor.end() ? 0 : It->second);
+        while (m_secondsInBoxes < CloseAt) {
             Clock.Advance(1);
+            ++m_secondsInBoxes;
             if (InsideBox)
                 InsideBox();
             Tick.TimerTimer();
@@ -108,4 +110,7 @@ public:
         --Depth;
         Closed << Text;
     }
+
+private:
+    int64_t m_secondsInBoxes = 0;
 };

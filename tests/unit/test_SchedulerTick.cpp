@@ -230,3 +230,98 @@ TEST(AlarmPool, RetiredEventsLiveUntilNoModalWindowIsOpen)
     EXPECT_EQ(Pool.LiveCount(), 1u);
     EXPECT_FALSE(Pool.IsRetired(B));
 }
+
+namespace {
+
+// A box opened before midnight and left open into the new day: nested ticks run the
+// roll-over, and the tick that opened the box returns with the old date in hand.
+struct TMidnightCase
+{
+    const char *Name;
+    int OpenFor;   // seconds the box opened at 23:59:55 stays open
+    int Days;    // nights in a row with such a box
+};
+
+class MidnightBox : public testing::TestWithParam<TMidnightCase>
+{
+};
+
+} // namespace
+
+TEST_P(MidnightBox, EachDateChangeReArmsOnce)
+{
+    const TMidnightCase &C = GetParam();
+    TFakeTickHost H;
+    // The times after midnight have passed on the first day: resting, as loading marks them.
+    H.Add(23, 59, 55, Persistent, "before midnight");
+    H.Add(0, 0, 5, Persistent | TAlarm::DoneToday, "after midnight");
+    H.Add(0, 0, 2, Periodic | TAlarm::DoneToday, "periodic", 5);
+    TAlarm *Disabled = H.Add(23, 59, 58, Persistent | TAlarm::DoneToday, "disabled");
+    H.OpenFor = {{"before midnight", C.OpenFor}, {"after midnight", 2}};
+    H.Clock.Set(23, 59, 50);
+    const TDateTime FirstDay = H.Clock.Date;
+    TDateTime Seen = H.Tick.LastTickDate;
+    H.OpenFor["periodic"] = 0;
+    for (int D = 0; D < C.Days; ++D) {
+        // Until three minutes past midnight, then on to 23:59:50 of the new day.
+        const double Midnight = (FirstDay + D + 1) * 86400.0;
+        while (H.Now() < Midnight + 180) {
+            H.RunFor(1);
+            EXPECT_GE(H.Tick.LastTickDate, Seen) << "day " << D << " at " << H.Clock.Seconds;
+            Seen = H.Tick.LastTickDate;
+        }
+        const auto Count = [&](const char *M) { return H.Shown.count(M); };
+        EXPECT_EQ(Count("before midnight"), D + 1) << "day " << D;
+        EXPECT_EQ(Count("after midnight"), D + 1) << "day " << D;
+        // Disabled for the old day: not fired at 23:59:58, and it stays resting.
+        EXPECT_EQ(Count("disabled"), 0) << "day " << D;
+        EXPECT_EQ(H.Tick.LastTickDate, H.Clock.Date) << "day " << D;
+        // 00:00:02, 07, 12, ...: once a period, in its own second, whatever box is open.
+        std::vector<double> Periodic;
+        for (qsizetype K = 0; K < H.Shown.size(); ++K)
+            if (H.Shown[K] == "periodic" && H.ShownAt[size_t(K)] >= Midnight)
+                Periodic.push_back(H.ShownAt[size_t(K)] - Midnight);
+        ASSERT_EQ(Periodic.size(), 36u) << "day " << D;
+        for (size_t K = 0; K < Periodic.size(); ++K)
+            EXPECT_EQ(Periodic[K], 2.0 + 5.0 * double(K)) << "day " << D << ", firing " << K;
+        // The rest of the day passes; the user disables it again for that day.
+        H.Clock.Set(23, 59, 50);
+        H.RunTick();
+        Disabled->Flags |= TAlarm::DoneToday;
+    }
+    EXPECT_EQ(H.Tick.LastTickDate, FirstDay + C.Days);
+    EXPECT_EQ(H.Depth, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nights, MidnightBox,
+    testing::Values(TMidnightCase{"BoxOpenFifteenSeconds", 15, 1}, TMidnightCase{"BoxOpenHalfAMinute", 30, 1},
+                    TMidnightCase{"BoxOpenTwoMinutes", 120, 1}, TMidnightCase{"TwoNightsInARow", 15, 2}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST(SchedulerTick, ClockPutBackADayWhileABoxIsOpenReArmsOnce)
+{
+    // A box opened at 10:00:00; while it is open the clock goes back a day. The nested
+    // tick re-arms for the earlier date; the tick that opened the box must not re-arm a
+    // second time with its own, stale date.
+    TFakeTickHost H;
+    H.Add(10, 0, 0, Persistent, "box");
+    H.Add(10, 0, 5, Persistent, "later");
+    H.OpenFor = {{"box", 10}};
+    const TDateTime Day = H.Clock.Date;
+    H.InsideBox = [&] {
+        if (H.Clock.Seconds == 10 * 3600 + 2 && H.Clock.Date == Day) {
+            H.Clock.Date -= 1;
+            H.OpenFor["box"] = 0; // its next box is answered at once
+        }
+    };
+    H.Clock.Set(9, 59, 59);
+    H.RunFor(1);
+    H.InsideBox = nullptr;
+    H.RunFor(30);
+    // On the earlier date both are armed again: "box" fires once more at once, "later"
+    // once at its time; then nothing until the next date.
+    EXPECT_EQ(H.Shown.count("later"), 1);
+    EXPECT_EQ(H.Shown.count("box"), 2);
+    EXPECT_EQ(H.Tick.LastTickDate, Day - 1);
+}

@@ -38,6 +38,8 @@ public:
         H.Clock.Seconds = 0;
         H.Tick.LastTickDate = H.Clock.Date;
         H.OpenFor.clear();
+        ArmedDate = H.Clock.Date;
+        H.InsideBox = [this] { ArmNewDay(); };
     }
 
     int Rand(int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); }
@@ -138,6 +140,46 @@ public:
         ++Reloads;
     }
 
+    // Once the tick has rolled a day over (maybe in a box opened the evening before):
+    // everything still listed is armed for it, once.
+    TDateTime ArmedDate = 0;
+    void ArmNewDay()
+    {
+        if (H.Tick.LastTickDate == ArmedDate)
+            return;
+        ArmedDate = H.Tick.LastTickDate;
+        DropRemoved();
+        for (auto &[Id, A] : ById)
+            ExpectToday(Id, DayStart());
+    }
+
+    // A fired plain event is gone for good, even if a nested tick armed it for a new day
+    // while its box was still open.
+    void DropRemoved()
+    {
+        std::erase_if(ById, [&](const auto &P) {
+            if (H.List.IndexOf(P.second) >= 0)
+                return false;
+            ForgetFrom(P.first, Now() + 1, INT64_MAX);
+            return true;
+        });
+    }
+
+    // A plain event a few seconds before midnight whose box stays open into the new day.
+    void AddMidnightBox()
+    {
+        const int T = Day - Rand(2, 8);
+        TAlarm Probe;
+        Probe.Time = T / 86400.0;
+        int32_t Pos;
+        if (int(H.Clock.Seconds) >= T || H.List.FindPosition(&Probe, Pos))
+            return;
+        const QString Id = QStringLiteral("m%1").arg(NextId++);
+        ById[Id] = H.Add(T / 3600, T / 60 % 60, T % 60, 0, Id);
+        H.OpenFor[Id] = Rand(5, 60);
+        ExpectToday(Id, Now());
+    }
+
     void CheckSorted()
     {
         for (int32_t I = 1; I < H.List.Count(); ++I)
@@ -176,10 +218,15 @@ TEST(Soak, SixtyDaysOfEveryKindFireExactlyWhenDue)
         // Each day begins with fresh events, topping the list up to about 100.
         while (S.H.List.Count() < 100)
             S.AddRandom();
+        // Some nights a box is left open over midnight: the new day is armed once.
+        if (D % 5 == 2)
+            S.AddMidnightBox();
         const TDateTime Today = S.H.Clock.Date;
         for (int Guard = 0; Guard < 2 * Day; ++Guard) {
             S.H.Clock.Advance(double(S.NextInterestingSecond() - S.Now()));
             S.H.RunTick();
+            S.DropRemoved();
+            S.ArmNewDay();
             Record();
             S.CheckSorted();
             // A box open over midnight may have run the roll-over in a nested tick.
@@ -205,13 +252,14 @@ TEST(Soak, SixtyDaysOfEveryKindFireExactlyWhenDue)
         // A save and a restart each day, right after midnight: only persistent events come back.
         if (S.H.Clock.Seconds == 0)
             S.SaveAndReload();
-        // After the roll-over everything still listed is armed again: persistent and
-        // periodic events, and plain ones that were disabled before they fired.
-        for (auto &[Id, A] : S.ById)
-            if (S.H.List.IndexOf(A) >= 0)
-                S.ExpectToday(Id, S.DayStart());
+        // The roll-over armed everything still listed again: persistent and periodic
+        // events, and plain ones that were disabled before they fired.
         std::erase_if(S.ById, [&](const auto &P) { return S.H.List.IndexOf(P.second) < 0; });
     }
+
+    // The run ends at the last midnight: what the new day armed is not due yet.
+    for (auto &[Id, Secs] : S.Expected)
+        Secs.erase(Secs.upper_bound(S.Now()), Secs.end());
 
     ASSERT_GT(S.Actual.size(), 500u);
     EXPECT_GT(S.Reloads, 40); // midnight not inside an open box
