@@ -362,3 +362,34 @@ dk_stop_sway() {
     e2e_poll 5 _dk_check_x_sockets || e2e_log "sway's X server left its socket or lock"
     unset WAYLAND_DISPLAY SWAYSOCK DISPLAY
 }
+
+# --- mutter --------------------------------------------------------------------------
+
+# dk_start_mutter: mutter headless with one 1280x1024 virtual monitor and Xwayland, on the
+# test's session bus (dk_start_bus first). Sets WAYLAND_DISPLAY, DISPLAY and XAUTHORITY.
+dk_start_mutter() {
+    e2e_need mutter
+    local wl=kestrun-wl-$$
+    dk_spawn mutter mutter --wayland --headless --virtual-monitor 1280x1024 --wayland-display="$wl"
+    DK_MUTTER_PID=$E2E_LAST_PID
+    e2e_poll 20 _dk_mutter_ready || e2e_fail "mutter did not start: $(cat "$E2E_DIR/mutter.log")"
+    local n
+    n=$(sed -n 's/.*Using public X11 display :\([0-9]*\),.*/\1/p' "$E2E_DIR/mutter.log" | head -n 1)
+    DK_X_DISPLAYS+=("$n" "$(sed -n 's/.*(using :\([0-9]*\) for managed services).*/\1/p' "$E2E_DIR/mutter.log" | head -n 1)")
+    export WAYLAND_DISPLAY=$wl DISPLAY=:$n
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
+    export XAUTHORITY
+    e2e_poll 10 _e2e_wm_ready || e2e_fail "mutter's Xwayland does not answer on $DISPLAY"
+    e2e_log "mutter on $WAYLAND_DISPLAY, Xwayland $DISPLAY"
+}
+
+_dk_mutter_ready() {
+    grep -q 'Using public X11 display' "$E2E_DIR/mutter.log" && ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* >/dev/null 2>&1 &&
+        test -S "$XDG_RUNTIME_DIR/kestrun-wl-$$" && dk_bus_has org.gnome.Mutter.RemoteDesktop
+}
+
+# dk_mutter_pointer STEP...: the pointer and its left button driven through mutter
+# (X test input reaches no window on its Xwayland); steps: move X Y, down, up, sleep S.
+dk_mutter_pointer() {
+    timeout 20 /usr/bin/python3 "$DK_DIR/mutter_pointer.py" "$@"
+}

@@ -1,0 +1,57 @@
+# mutter headless (GNOME's compositor) with Xwayland: the stored position is honoured with
+# mutter's own frame, a drag on the body moves the window by the pointer's offset, and an
+# event's box is shown above everything.
+source "$KESTRUN_DESKTOP_LIB"
+
+dk_start_bus
+dk_start_mutter
+
+# The stored position is the frame's; the body is dragged from (10, 10) to (60, 30).
+e2e_prepare_app <<'INI'
+[Coords]
+MainX=400
+MainY=300
+INI
+e2e_start_app
+id=$(e2e_wait_window '^Kestrun$' 15 | head -n 1) || e2e_fail "no main window (log: $(e2e_app_log))"
+e2e_poll 5 e2e_viewable "$id" || e2e_fail "main window not shown"
+e2e_poll 5 test -n "$(e2e_frame_extents "$id")"
+read -r left _ top _ < <(e2e_frame_extents "$id")
+e2e_log "frame extents $(e2e_frame_extents "$id")"
+sleep 0.5
+read -r x0 y0 w0 h0 < <(e2e_geometry "$id")
+e2e_expect_eq "frame at the stored position" "$((x0 - left)),$((y0 - top))" "400,300"
+e2e_expect_eq "client width" "$w0" 308
+menu=$((h0 - 132))
+bx=$((x0 + 10)) by=$((y0 + menu + 10))
+dk_mutter_pointer move "$bx" "$by" down move $((bx + 20)) $((by + 10)) sleep 0.2 \
+    move $((bx + 50)) $((by + 20)) sleep 0.2 up || e2e_fail "mutter took no pointer input"
+_moved() { [ "$(e2e_geometry "$id" | cut -d ' ' -f 1)" != "$x0" ]; }
+e2e_poll 3 _moved
+read -r x1 y1 _ _ < <(e2e_geometry "$id")
+e2e_expect_eq "moved by the pointer's offset" "$((x1 - x0)),$((y1 - y0))" "50,20"
+e2e_signal_app TERM
+e2e_wait_exit 10 || e2e_fail "the program did not end on SIGTERM"
+e2e_expect_true "the new position saved" grep -qx "MainX=450" "$E2E_INI"
+
+# The box of an event that falls due is kept above every other window.
+e2e_clear_of_midnight
+t=$(e2e_time_in 3)
+e2e_prepare_app <<INI
+[Sound]
+Duration=1
+[Events]
+Event0=$t 1 0 0 On mutter
+INI
+e2e_start_app
+e2e_wait_window '^Kestrun$' 15 >/dev/null || e2e_fail "no main window (log: $(e2e_app_log))"
+box=$(e2e_wait_window '^Timer message!$' 15 | head -n 1) || e2e_fail "no box (log: $(e2e_app_log))"
+e2e_poll 5 e2e_viewable "$box"
+e2e_expect_true "box shown" e2e_viewable "$box"
+_above() { e2e_wm_state "$box" | grep -qw _NET_WM_STATE_ABOVE; }
+e2e_poll 5 _above
+e2e_expect_true "box has ABOVE ($(e2e_wm_state "$box"))" _above
+e2e_expect_eq "box on top of the stack" "$(e2e_stacking | tail -n 1)" "$box"
+mkdir -p "$E2E_SHOTS"
+timeout 10 import -window "$box" "$E2E_SHOTS/box.png" 2>/dev/null && e2e_log "screenshot $E2E_SHOTS/box.png"
+e2e_finish
