@@ -1,10 +1,31 @@
-# mutter headless (GNOME's compositor) with Xwayland: the stored position is honoured with
-# mutter's own frame, a drag on the body moves the window by the pointer's offset, and an
+# mutter headless (GNOME's compositor) with Xwayland: with no settings the window sits
+# flush in the corner of the full-screen client area with mutter's own frame, the stored
+# position is honoured, a drag on the body moves the window by the pointer's offset, and an
 # event's box is shown above everything.
 source "$KESTRUN_DESKTOP_LIB"
 
 dk_start_bus
 dk_start_mutter
+
+# No settings file: outer right edge on the free area's right, outer bottom one real title
+# bar above the free area's bottom (the full-screen client area).
+e2e_prepare_app </dev/null
+e2e_start_app
+id=$(e2e_wait_window '^Kestrun$' 15 | head -n 1) || e2e_fail "no main window (log: $(e2e_app_log))"
+e2e_poll 5 e2e_viewable "$id" || e2e_fail "main window not shown"
+e2e_poll 5 test -n "$(e2e_frame_extents "$id")"
+read -r left right top bottom < <(e2e_frame_extents "$id")
+read -r _ _ area_w area_h < <(xprop -root _NET_WORKAREA | sed -n 's/.*= *//p' | tr -d , | cut -d ' ' -f 1-4)
+_outer() {
+    local x y w h
+    read -r x y w h < <(e2e_geometry "$id")
+    echo "$((x + w + right)),$((y + h + bottom))"
+}
+_flush() { [ "$(_outer)" = "$area_w,$((area_h - (top - bottom)))" ]; }
+e2e_poll 5 _flush
+e2e_expect_eq "flush in the corner (frame $left $right $top $bottom)" "$(_outer)" "$area_w,$((area_h - (top - bottom)))"
+e2e_signal_app TERM
+e2e_wait_exit 10 || e2e_fail "the program did not end on SIGTERM"
 
 # The stored position is the frame's; the body is dragged from (10, 10) to (60, 30).
 e2e_prepare_app <<'INI'
