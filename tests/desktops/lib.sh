@@ -78,6 +78,13 @@ dk_cleanup() {
         while read -r pid _; do kill -KILL "$pid" 2>/dev/null; done <<<"$left"
         status=1
     fi
+    for i in "${DK_ICE_SOCKETS[@]}"; do
+        if [ -e "$i" ]; then
+            e2e_log "FAIL: the session manager left its socket $i"
+            rm -f "$i"
+            status=1
+        fi
+    done
     if ! e2e_poll 3 _dk_check_x_sockets; then
         e2e_log "FAIL: X server sockets or locks left behind (displays ${DK_X_DISPLAYS[*]})"
         status=1
@@ -85,6 +92,9 @@ dk_cleanup() {
     e2e_cleanup
     exit "$status"
 }
+
+DK_ICE_SOCKETS=()
+DK_X_DISPLAYS=()
 
 _dk_none_tagged() {
     [ -z "$(dk_tagged)" ]
@@ -338,7 +348,6 @@ dk_sway_window() {
 
 # Displays of X servers the compositors started: none may leave its socket or lock behind.
 # Another test's server may take the number once ours has gone; that is no leftover.
-DK_X_DISPLAYS=()
 _dk_check_x_sockets() {
     local n pid
     for n in "${DK_X_DISPLAYS[@]}"; do
@@ -393,3 +402,58 @@ _dk_mutter_ready() {
 dk_mutter_pointer() {
     timeout 20 /usr/bin/python3 "$DK_DIR/mutter_pointer.py" "$@"
 }
+
+# --- xfce4-session -------------------------------------------------------------------
+
+# dk_start_session: xfce4-session on the test's display and bus (e2e_start_display,
+# dk_start_bus, dk_start_xfconfd first), with a session of one command that ends at once:
+# no window manager, panel, agents or autostart programs of its own. Sets SESSION_MANAGER for the programs started after.
+dk_start_session() {
+    e2e_need xfce4-session xfce4-session-logout
+    local dir=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$dir" "$E2E_DIR/xdg"
+    cat >"$dir/xfce4-session.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-session" version="1.0">
+  <property name="general" type="empty">
+    <property name="FailsafeSessionName" type="string" value="Failsafe"/>
+    <property name="SaveOnExit" type="bool" value="false"/>
+    <property name="AutoSave" type="bool" value="false"/>
+  </property>
+  <property name="splash" type="empty">
+    <property name="Engine" type="string" value=""/>
+  </property>
+  <property name="startup" type="empty">
+    <property name="ssh-agent" type="empty">
+      <property name="enabled" type="bool" value="false"/>
+    </property>
+    <property name="gpg-agent" type="empty">
+      <property name="enabled" type="bool" value="false"/>
+    </property>
+  </property>
+  <property name="sessions" type="empty">
+    <property name="Failsafe" type="empty">
+      <property name="IsFailsafe" type="bool" value="true"/>
+      <property name="Count" type="int" value="1"/>
+      <property name="Client0_Command" type="array">
+        <value type="string" value="true"/>
+      </property>
+      <property name="Client0_PerScreen" type="bool" value="false"/>
+    </property>
+  </property>
+</channel>
+XML
+    # The system's autostart entries stay out of the test's session.
+    XDG_CONFIG_DIRS=$E2E_DIR/xdg dk_spawn session xfce4-session --disable-tcp
+    DK_SESSION_PID=$E2E_LAST_PID
+    e2e_poll 15 _dk_session_ready || e2e_fail "xfce4-session did not start: $(cat "$E2E_DIR/session.log"; ls -la /tmp/.ICE-unix; dk_bus_call org.freedesktop.DBus / org.freedesktop.DBus.ListNames)"
+    local host
+    host=$(uname -n)
+    export SESSION_MANAGER="local/$host:@/tmp/.ICE-unix/$DK_SESSION_PID,unix/$host:/tmp/.ICE-unix/$DK_SESSION_PID"
+    DK_ICE_SOCKETS+=("/tmp/.ICE-unix/$DK_SESSION_PID")
+}
+
+_dk_session_ready() {
+    test -S "/tmp/.ICE-unix/$DK_SESSION_PID" && dk_bus_has org.xfce.SessionManager
+}
+

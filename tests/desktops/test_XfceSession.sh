@@ -1,0 +1,30 @@
+# xfce4-session: the program joins the session over XSMP, and logging out saves its
+# settings file, with the events of the open edit session, before it ends.
+source "$KESTRUN_DESKTOP_LIB"
+
+e2e_start_display
+dk_start_bus
+dk_start_xfconfd
+dk_start_session
+e2e_prepare_app <<'INI'
+[Sound]
+Tone1=350
+[Events]
+Event0=23:59:58 0 1 0 Kept over the session
+INI
+e2e_start_app
+id=$(e2e_wait_window '^Kestrun$' 15 | head -n 1) || e2e_fail "no main window (log: $(e2e_app_log))"
+e2e_poll 5 e2e_viewable "$id" || e2e_fail "main window not shown"
+_registered() { xprop -id "$(xprop -id "$id" WM_CLIENT_LEADER | awk '{ print $NF }')" SM_CLIENT_ID 2>/dev/null | grep -q '"'; }
+e2e_poll 10 _registered
+e2e_expect_true "registered with the session manager (SM_CLIENT_ID)" _registered
+rm -f "$E2E_INI"
+timeout 10 xfce4-session-logout --logout --fast >"$E2E_DIR/logout.log" 2>&1 ||
+    e2e_fail "xfce4-session-logout failed: $(cat "$E2E_DIR/logout.log")"
+e2e_wait_exit 15 || e2e_fail "the program did not end with the session"
+e2e_expect_true "settings file written" test -s "$E2E_INI"
+e2e_expect_true "its settings in the file" grep -qx 'Tone1=350' "$E2E_INI"
+e2e_expect_true "its events in the file" grep -qx 'Event0=23:59:58 0 1 0 Kept over the session' "$E2E_INI"
+e2e_poll 10 _e2e_gone "$DK_SESSION_PID"
+e2e_expect_true "the session ended" _e2e_gone "$DK_SESSION_PID"
+e2e_finish
