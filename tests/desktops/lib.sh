@@ -456,3 +456,36 @@ _dk_session_ready() {
     test -S "/tmp/.ICE-unix/$DK_SESSION_PID" && dk_bus_has org.xfce.SessionManager
 }
 
+
+# --- Notifications -------------------------------------------------------------------
+
+# dk_start_notifyd [--user]: the tests' notification server on the session bus; every call
+# it gets is a JSON line in $DK_NOTIFY_LOG.
+dk_start_notifyd() {
+    DK_NOTIFY_LOG=$E2E_DIR/notifications.jsonl
+    : >"$DK_NOTIFY_LOG"
+    local run=dk_spawn
+    if [ "${1:-}" = --user ]; then
+        run=dk_spawn_user
+        dk_give_user
+    fi
+    "$run" notifyd /usr/bin/python3 "$DK_DIR/notifyd.py" "$DK_NOTIFY_LOG"
+    e2e_poll 10 dk_bus_has org.freedesktop.Notifications ||
+        e2e_fail "the notification server did not start: $(cat "$E2E_DIR/notifyd.log")"
+}
+
+# dk_notifications CALL: the logged calls of that name (Notify, CloseNotification), as
+# tab-separated fields: id, summary, body, urgency, app_icon (Notify) or id (Close).
+dk_notifications() {
+    /usr/bin/python3 - "$DK_NOTIFY_LOG" "$1" <<'PY'
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    r = json.loads(line)
+    if r["call"] != sys.argv[2]:
+        continue
+    if r["call"] == "Notify":
+        print("\t".join([str(r["id"]), r["summary"], r["body"], str(r["hints"].get("urgency", "")), r["app_icon"]]))
+    else:
+        print(r["id"])
+PY
+}
