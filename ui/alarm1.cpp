@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "platform/AppPaths.h"
 #include "platform/CornerPlacement.h"
+#include "platform/DesktopNotification.h"
 #include "platform/Application.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBoxes.h"
@@ -295,6 +296,9 @@ void TMainForm::StopSignal()
 void TMainForm::ShowMessageBox(const QString &Text)
 {
     TModalScope Modal(Pool);
+    // Also on the desktop's notification server while the box is open, and the box
+    // asks for attention: a box under a full-screen window is still noticed.
+    const TAlarmNotification Notice(Text);
     ShowAlarmMessageBox(Text);
 }
 

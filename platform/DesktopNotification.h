@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QPointer>
+#include <QString>
+
+class TNotificationPost;
+
+// An alarm that is always seen: while its box is open, the alarm is also posted to
+// the desktop's notification server (org.freedesktop.Notifications on the session
+// bus) as a critical notification, which desktops show even above a full-screen
+// window, and the box asks for attention (the urgency hint) until it gets the focus.
+// Where no server answers nothing else happens. Nothing here waits for the bus: a
+// slow or hung server never holds up the alarm.
+class TAlarmNotification
+{
+public:
+    // Posts Text (shown as written, never as markup) with summary "Timer message!"
+    // and the program's icon, and watches for the alarm box that is shown next.
+    explicit TAlarmNotification(const QString &Text);
+    TAlarmNotification(const QString &Text, const QDBusConnection &Bus);
+    // Withdraws the notification.
+    ~TAlarmNotification();
+    TAlarmNotification(const TAlarmNotification &) = delete;
+    TAlarmNotification &operator=(const TAlarmNotification &) = delete;
+
+private:
+    QPointer<TNotificationPost> m_post;
+};
