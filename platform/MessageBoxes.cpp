@@ -1,6 +1,9 @@
 #include "platform/MessageBoxes.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <set>
 #include <utility>
 
 namespace {
@@ -58,11 +62,95 @@ void boundTextSize(QMessageBox &Box, const QString &Text)
     grid->addWidget(field, row, column, rowSpan, columnSpan);
 }
 
+int64_t systemMonotonicMs()
+{
+    static QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+// Drops the keyboard's presses, releases and shortcuts bound for the box during its first
+// AlarmBoxKeyDelayMs after it is shown. A key pressed then stays dropped, its repeats and
+// its release too, so holding Space through the delay does not answer the box either.
+class KeyDelay : public QObject
+{
+public:
+    KeyDelay(QMessageBox *Box, MonotonicClock Clock) : QObject(Box), m_box(Box), m_clock(std::move(Clock))
+    {
+        // Keys go to the focused button first: watching the application sees them all.
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::Show:
+            if (Watched == m_box)
+                m_shownAt = m_clock();
+            return false;
+        case QEvent::Hide:
+            if (Watched == m_box) {
+                m_shownAt = -1;
+                m_held.clear();
+            }
+            return false;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+            return ForTheBox(Watched) && Drop(Event);
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool ForTheBox(QObject *Watched) const
+    {
+        auto *widget = qobject_cast<QWidget *>(Watched);
+        return widget && (widget == m_box || m_box->isAncestorOf(widget));
+    }
+
+    bool Early() const
+    {
+        return m_shownAt < 0 || m_clock() - m_shownAt < AlarmBoxKeyDelayMs;
+    }
+
+    bool Drop(QEvent *Event)
+    {
+        if (Event->type() == QEvent::Shortcut)
+            return Early();
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        const bool held = m_held.count(key->key()) > 0;
+        if (Event->type() == QEvent::KeyRelease) {
+            if (held && !key->isAutoRepeat())
+                m_held.erase(key->key());
+            return held;
+        }
+        if (held)
+            return true;
+        if (!Early())
+            return false;
+        if (Event->type() == QEvent::KeyPress)
+            m_held.insert(key->key());
+        return true;
+    }
+
+    QMessageBox *m_box;
+    MonotonicClock m_clock;
+    int64_t m_shownAt = -1;
+    std::set<int> m_held;
+};
+
 } // namespace
 
-std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text)
+std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicClock Clock)
 {
     auto box = std::make_unique<QMessageBox>();
+    new KeyDelay(box.get(), Clock ? std::move(Clock) : MonotonicClock(systemMonotonicMs));
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(QStringLiteral("Timer message!"));
     box->setTextFormat(Qt::PlainText);

@@ -3,13 +3,21 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
+// Milliseconds on a clock that only moves forwards; tests pass a simulated one.
+using MonotonicClock = std::function<int64_t()>;
+
+// For this long after the alarm box is shown it ignores the keyboard: keys typed into
+// another window as the box comes up must not answer it unseen. The mouse works at once.
+inline constexpr int64_t AlarmBoxKeyDelayMs = 1000;
+
 // The box an alarm shows: caption "Timer message!", the text as plain text (markup
 // is shown as written), the warning icon, one OK button, application-modal and
-// above every other window.
-std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text);
+// above every other window. Without a clock the system's monotonic clock is used.
+std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicClock Clock = {});
 
 // Shows the alarm box and returns when it is answered. Timers keep running inside
 // it; a box opened while another is open comes up on top of it.

@@ -38,7 +38,9 @@ while read -r line; do
     e2e_expect_true "fired within 20 ms ($fms ms)" test "$((10#$fms))" -lt 20
 done <<<"$fires"
 
-# Closing the boxes leaves the program running with its events.
+# Closing the boxes leaves the program running with its events (a box takes keys
+# only after its first second).
+sleep 1
 for b in $boxes; do e2e_key "$b" Return; done
 e2e_wait_no_window '^Timer message!$' 10
 e2e_expect_true "boxes closed" _e2e_no_window '^Timer message!$'

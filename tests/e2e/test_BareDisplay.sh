@@ -46,6 +46,8 @@ e2e_expect_true "the log says there is no audio device" \
 e2e_expect_true "the log says no sound output was chosen" \
     e2e_poll 5 grep -qE 'sound output( changed from .* to|:) (no sound|PC speaker)' "$E2E_DIR/app.log"
 
+# A box takes keys only after its first second.
+sleep 1
 for b in $(echo "$boxes" | tac); do answer "$b"; done
 e2e_wait_no_window '^Timer message!$' 10
 e2e_expect_true "boxes answered" _e2e_no_window '^Timer message!$'

@@ -15,6 +15,8 @@ e2e_start_app
 e2e_wait_window '^Kestrun$' 15 >/dev/null || e2e_fail "no main window (log: $(e2e_app_log))"
 box=$(e2e_wait_window '^Timer message!$' 15 | head -n 1) || e2e_fail "the alarm did not fire (log: $(e2e_app_log))"
 e2e_expect_true "fired" bash -c "grep -q 'fire $t1 at' '$E2E_DIR/app.log'"
+# A box takes keys only after its first second.
+sleep 1
 e2e_key "$box" Return
 e2e_wait_no_window '^Timer message!$' 10
 e2e_expect_true "box answered" _e2e_no_window '^Timer message!$'

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -102,6 +103,70 @@ TEST(AlarmBox, HookTakesTheFinishedBoxInPlaceOfExec)
     ShowAlarmMessageBox("hooked");
     SetAlarmMessageBoxHook({});
     EXPECT_EQ(calls, 1);
+}
+
+// A box on a simulated clock, shown, with the focus on its button as the platform puts it.
+struct ShownAlarmBox
+{
+    int64_t now = 5000;
+    std::unique_ptr<QMessageBox> box = MakeAlarmMessageBox("Wake up", [this] { return now; });
+    QSignalSpy answered{box.get(), &QMessageBox::finished};
+
+    ShownAlarmBox()
+    {
+        box->show();
+        box->activateWindow();
+        box->button(QMessageBox::Ok)->setFocus();
+        QCoreApplication::processEvents();
+    }
+    QWidget *Focus() const { return box->focusWidget() ? box->focusWidget() : box.get(); }
+    void Key(QEvent::Type Type, int Key, bool AutoRepeat = false)
+    {
+        QKeyEvent event(Type, Key, Qt::NoModifier, Key == Qt::Key_Space ? QStringLiteral(" ") : QString(), AutoRepeat);
+        QApplication::sendEvent(Focus(), &event);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(AlarmBox, KeysDoNotAnswerItDuringItsFirstSecond)
+{
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(QTest::toString(key));
+        ShownAlarmBox shown;
+        QTest::keyClick(shown.Focus(), key);
+        shown.now += AlarmBoxKeyDelayMs - 1;
+        QTest::keyClick(shown.Focus(), key);
+        EXPECT_EQ(shown.answered.count(), 0);
+        EXPECT_TRUE(shown.box->isVisible());
+        // From then on the box answers keys as any box does.
+        shown.now += 1;
+        QTest::keyClick(shown.Focus(), key);
+        EXPECT_EQ(shown.answered.count(), 1);
+        EXPECT_FALSE(shown.box->isVisible());
+    }
+}
+
+TEST(AlarmBox, AKeyHeldThroughTheFirstSecondDoesNotAnswerIt)
+{
+    ShownAlarmBox shown;
+    shown.now += 300;
+    shown.Key(QEvent::KeyPress, Qt::Key_Space);
+    shown.now += AlarmBoxKeyDelayMs;
+    shown.Key(QEvent::KeyRelease, Qt::Key_Space, true);
+    shown.Key(QEvent::KeyPress, Qt::Key_Space, true);
+    shown.Key(QEvent::KeyRelease, Qt::Key_Space);
+    EXPECT_EQ(shown.answered.count(), 0);
+    // The next press after the release is a new one.
+    QTest::keyClick(shown.Focus(), Qt::Key_Space);
+    EXPECT_EQ(shown.answered.count(), 1);
+}
+
+TEST(AlarmBox, TheMouseAnswersItAtOnce)
+{
+    ShownAlarmBox shown;
+    QTest::mouseClick(shown.box->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(shown.answered.count(), 1);
+    EXPECT_FALSE(shown.box->isVisible());
 }
 
 TEST(AlarmBox, LongMessagesStayInsideTheScreen)
