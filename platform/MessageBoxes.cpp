@@ -8,6 +8,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <QtMath>
 #include <QScreen>
 #include <QTimer>
 
@@ -22,21 +26,39 @@ AlarmBoxFunction &alarmBoxHook()
     return hook;
 }
 
-// QMessageBox wraps a long text but never scrolls it, so a message of thousands of
-// characters would make a box taller than the screen. Such a text is shown in a
-// scrolling read-only field of bounded size in the label's place instead.
-void boundTextSize(QMessageBox &Box, const QString &Text)
+// The height of Text laid out Width pixels wide as the read-only field below lays it out
+// (word boundaries first, leading included); with Width 0 also its widest line unwrapped.
+qreal textHeight(const QFont &Font, const QString &Text, qreal Width, qreal *Natural = nullptr)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int width = qBound(300, available.width() / 2, 800);
-    const int height = qMax(120, available.height() / 2);
-    const QRect needed =
-        QFontMetrics(Box.font())
-            .boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap | Qt::TextWrapAnywhere, Text);
-    if (needed.height() <= height)
-        return;
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qreal height = 0;
+    for (const QString &paragraph : Text.split(breaks)) {
+        QTextLayout layout(paragraph, Font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(Width > 0 ? Width : qreal(1 << 24));
+            height += line.height();
+            if (line.leading() < 0)
+                height += qCeil(line.leading());
+            if (Natural)
+                *Natural = qMax(*Natural, line.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
+    return height;
+}
 
+// QMessageBox shows a plain text on one line, cut at its edge, unless it is wider than its
+// own limits, and never scrolls. The message is shown instead in a read-only field in the
+// label's place, as wide as the text up to half the screen, wrapped at word boundaries (and
+// inside a word too long for a line) and as tall as its lines; only a text taller than half
+// the screen scrolls.
+void showWrappedText(QMessageBox &Box, const QString &Text)
+{
     auto *label = Box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     auto *grid = qobject_cast<QGridLayout *>(Box.layout());
     const int index = grid && label ? grid->indexOf(label) : -1;
@@ -46,16 +68,39 @@ void boundTextSize(QMessageBox &Box, const QString &Text)
     grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
 
     auto *field = new QPlainTextEdit(&Box);
-    field->setObjectName(QStringLiteral("kestrun_long_message"));
+    field->setObjectName(QStringLiteral("kestrun_message"));
+    field->document()->setDocumentMargin(0);
     field->setPlainText(Text);
     field->setReadOnly(true);
     field->setFrameShape(QFrame::NoFrame);
     field->setFocusPolicy(Qt::NoFocus);
     field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field->setBackgroundVisible(false);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     field->setPalette(palette);
+
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int widest = qBound(300, available.width() / 2, 800);
+    const int tallest = qMax(120, available.height() / 2);
+    // A short message would make a box too narrow for its own caption.
+    const int narrowest = QFontMetrics(Box.font()).horizontalAdvance(Box.windowTitle()) * 2;
+    qreal natural = 0;
+    textHeight(field->font(), Text, 0, &natural);
+    int width = qBound(narrowest, qCeil(natural), widest);
+    // The field counts a last line that touches its bottom edge as one to scroll to.
+    int height = qCeil(textHeight(field->font(), Text, width)) + 1;
+    // A scroll bar that came and went while the box is laid out would narrow the lines
+    // measured here: it is there from the start or never.
+    if (height > tallest) {
+        height = tallest;
+        width += field->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, field);
+        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    } else {
+        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     field->setFixedSize(width, height);
     // The box's own label keeps the text (text() still answers it) but is not shown.
     label->hide();
@@ -155,10 +200,7 @@ std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicC
     box->setWindowTitle(QStringLiteral("Timer message!"));
     box->setTextFormat(Qt::PlainText);
     box->setText(Text);
-    // A short message would make a box too narrow for its own caption.
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-        label->setMinimumWidth(QFontMetrics(box->font()).horizontalAdvance(box->windowTitle()) * 2);
-    boundTextSize(*box, Text);
+    showWrappedText(*box, Text);
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);

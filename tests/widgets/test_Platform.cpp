@@ -16,6 +16,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -169,6 +172,80 @@ TEST(AlarmBox, TheMouseAnswersItAtOnce)
     EXPECT_FALSE(shown.box->isVisible());
 }
 
+// The field that shows the message in a shown box, laid out as the user sees it.
+QPlainTextEdit *MessageField(QMessageBox &Box)
+{
+    auto *field = Box.findChild<QPlainTextEdit *>(QStringLiteral("kestrun_message"));
+    return field && field->isVisible() ? field : nullptr;
+}
+
+// Lines of the shown message, and whether every one of them fits the field's width.
+struct LaidOut
+{
+    int lines = 0;
+    bool fitsWidth = true;
+    qreal height = 0;
+};
+
+LaidOut LayoutOf(QPlainTextEdit &Field)
+{
+    LaidOut result;
+    const qreal width = Field.viewport()->width();
+    for (QTextBlock block = Field.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            result.fitsWidth = result.fitsWidth && line.naturalTextWidth() <= width;
+            result.height += line.height();
+            ++result.lines;
+        }
+    }
+    return result;
+}
+
+TEST(AlarmBox, AFullLengthMessageWrapsAndShowsEveryCharacter)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QString words = "Remember to call the dentist and book the appointment for next week, then pick up the "
+                    "parcel from the post office before it closes, buy bread, milk and apples on the way "
+                    "home, water the plants on the balcony and answer the bank's letter about the card.";
+    words = words.leftJustified(255, QChar('.'), true);
+    const QString unbroken = QString("0123456789abcdefghijklmnopqrstuvwxyz").repeated(8).left(255);
+    const QString mixed = "Call " + QString(240, QChar('W')) + " now";
+    for (const QString &text : {words, unbroken, mixed}) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        ASSERT_EQ(text.size(), text == mixed ? 249 : 255);
+        std::unique_ptr<QMessageBox> box = MakeAlarmMessageBox(text);
+        box->show();
+        QCoreApplication::processEvents();
+        QPlainTextEdit *field = MessageField(*box);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->toPlainText(), text);
+        const LaidOut laidOut = LayoutOf(*field);
+        EXPECT_GT(laidOut.lines, 1) << "wrapped over several lines";
+        EXPECT_TRUE(laidOut.fitsWidth) << "no line runs past the box's edge";
+        EXPECT_LE(laidOut.height, field->viewport()->height()) << "no line below it";
+        EXPECT_EQ(field->verticalScrollBar()->maximum(), 0) << "nothing to scroll to";
+        EXPECT_FALSE(field->verticalScrollBar()->isVisible());
+        // The box grows with the text, but stays within the screen.
+        EXPECT_GT(box->width(), 300);
+        EXPECT_LE(box->width(), screen.width());
+        EXPECT_LE(box->height(), screen.height());
+        EXPECT_TRUE(box->rect().contains(field->geometry()));
+    }
+}
+
+TEST(AlarmBox, AShortMessageKeepsOneLineAndRoomForTheCaption)
+{
+    std::unique_ptr<QMessageBox> box = MakeAlarmMessageBox("Tea");
+    box->show();
+    QCoreApplication::processEvents();
+    QPlainTextEdit *field = MessageField(*box);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(LayoutOf(*field).lines, 1);
+    EXPECT_GE(box->width(), 2 * QFontMetrics(box->font()).horizontalAdvance(box->windowTitle()));
+}
+
 TEST(AlarmBox, LongMessagesStayInsideTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -183,17 +260,16 @@ TEST(AlarmBox, LongMessagesStayInsideTheScreen)
         EXPECT_LE(box->width(), screen.width()) << text.size();
         EXPECT_LE(box->height(), screen.height()) << text.size();
         EXPECT_EQ(box->text(), text);
-        // Whatever shows it, the whole message is there, as plain text.
-        auto *field = box->findChild<QPlainTextEdit *>();
-        auto *label = box->findChild<QLabel *>("qt_msgbox_label");
-        if (field) {
-            EXPECT_EQ(field->toPlainText(), text);
-            EXPECT_TRUE(field->isReadOnly());
-            EXPECT_FALSE(label->isVisible());
-        } else {
-            EXPECT_TRUE(label->isVisible());
-            EXPECT_EQ(text.size(), 255) << "only the long texts scroll";
-        }
+        // Whatever its length, the whole message is there, as plain text, read-only; the
+        // box's own label is not shown.
+        QPlainTextEdit *field = MessageField(*box);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->toPlainText(), text);
+        EXPECT_TRUE(field->isReadOnly());
+        EXPECT_FALSE(box->findChild<QLabel *>("qt_msgbox_label")->isVisible());
+        EXPECT_TRUE(LayoutOf(*field).fitsWidth);
+        // Only a text taller than half the screen scrolls.
+        EXPECT_EQ(field->verticalScrollBar()->maximum() > 0, text.size() > 255) << text.size();
         box->hide();
     }
 }
