@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Colors.h"
+#include "core/EditSession.h"
 #include "core/KsCommon.h"
 
 #include <QFont>
@@ -51,7 +52,7 @@ struct SCROLLINFO
 };
 
 // The custom-drawn list of event times. It owns the list object it holds, not the items.
-class TKsListView : public QWidget
+class TKsListView : public QWidget, public TEventListControl
 {
     Q_OBJECT
 public:
@@ -78,7 +79,7 @@ public:
     // Frees the list held (not its items) and holds AList (may be null). Placed in a parent,
     // it pushes the scroll state; the first push, the first show or the first paint, whichever
     // comes first, creates the control's window and fixes nPage from the height and font.
-    void SetItemList(TAlarmList *AList);
+    void SetItemList(TAlarmList *AList) override;
     TBorderStyle BorderStyle() const;
     void SetBorderStyle(TBorderStyle Value);
     int32_t ItemCount() const;
@@ -86,8 +87,14 @@ public:
     void DoFocusItem();
     void ClearItems();
     // Without a list: AddItem returns -1 and changes nothing, DeleteItem raises the range error.
-    int32_t AddItem(TAlarm *Item);
-    void DeleteItem(int32_t Index);
+    int32_t AddItem(TAlarm *Item) override;
+    void DeleteItem(int32_t Index) override;
+
+    // TEventListControl
+    TAlarmList *ItemList() const override { return List; }
+    int32_t FocusedIndex() const override { return FocusIndex; }
+    void InvalidateItems() override { update(); }
+    void RepaintItems() override { repaint(); }
 
     // Background of the rows and of the area below them.
     TColor Color() const;

@@ -1,7 +1,6 @@
 #include "ui/ParaForm.h"
 
-#include "core/DayTime.h"
-#include "core/Errors.h"
+#include "core/EditSession.h"
 #include "core/KsCommon.h"
 #include "platform/HelpViewer.h"
 #include "ui/KsLstBox.h"
@@ -172,20 +171,6 @@ void TAlarmParametersForm::done(int Result)
         setResult(Rejected);
 }
 
-TAlarm *TAlarmParametersForm::EventAtTime(TDateTime Time, const TAlarm *Alarm) const
-{
-    const TAlarmList *List = m_listView ? m_listView->List : nullptr;
-    if (!List)
-        return nullptr;
-    TAlarm Probe;
-    Probe.Time = Time;
-    int32_t Position = 0;
-    if (!List->FindPosition(&Probe, Position))
-        return nullptr;
-    TAlarm *Found = List->Get(Position);
-    return Found == Alarm ? nullptr : Found;
-}
-
 void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
 {
     CanClose = true;
@@ -193,98 +178,38 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
     if (result() != Accepted || !E)
         return;
 
-    // Everything is checked on a copy before anything is written, so a refused close
-    // leaves the event as it was and a later Cancel keeps it so.
-    TAlarm Edited = *E;
-    Edited.Message = MessageInputLine->text();
-    auto SetBit = [&Edited](uint16_t Bit, bool On) {
-        Edited.Flags = On ? uint16_t(Edited.Flags | Bit) : uint16_t(Edited.Flags & ~Bit);
-    };
-    SetBit(TAlarm::Silent, SilentCheckBox->isChecked());
-    SetBit(TAlarm::TillClosed, EndLessCheckBox->isChecked());
-    SetBit(TAlarm::DoneToday, DisabledCheckBox->isChecked());
-    SetBit(TAlarm::Persistent, PersistentCheckBox->isChecked());
-    SetBit(TAlarm::Periodic, PeriodicCheckBox->isChecked());
+    TEventFields Fields;
+    Fields.TimeText = TimeMEdit->EditText();
+    Fields.Message = MessageInputLine->text();
+    Fields.Silent = SilentCheckBox->isChecked();
+    Fields.TillClosed = EndLessCheckBox->isChecked();
+    Fields.Disabled = DisabledCheckBox->isChecked();
+    Fields.Persistent = PersistentCheckBox->isChecked();
+    Fields.Periodic = PeriodicCheckBox->isChecked();
+    Fields.PeriodText = PeriodMEdit->EditText();
+    const TEventVerdict Verdict = checkEventEdit(*E, Fields, m_clock.CurrentTimeOfDay(), m_listView->List);
 
-    const bool Pending = E->Flags & TAlarm::Pending;
-    const TDateTime OldTime = E->Time;
-    // An unreadable time keeps the old one and the close goes on.
-    Edited.SetTimeText(TimeMEdit->EditText());
-    // The period is read even when the event is not periodic.
-    try {
-        Edited.SetPeriodText(PeriodMEdit->EditText());
-    } catch (const EConvertError &) {
+    switch (Verdict.Outcome) {
+    case TEventVerdict::Accepted:
+        applyEventEdit(*m_listView, *E, Verdict);
+        return;
+    case TEventVerdict::BadPeriod:
         PeriodMEdit->setEnabled(true);
         PeriodMEdit->setFocus();
-        CanClose = false;
-        return;
-    }
-    const bool Periodic = Edited.Flags & TAlarm::Periodic;
-    // A period of at least a second also bounds the search for Next below.
-    if (Periodic && Edited.Period == 0) {
+        break;
+    case TEventVerdict::NoPeriod:
         PeriodMEdit->setFocus();
-        CanClose = false;
-        return;
+        break;
+    case TEventVerdict::TimeTaken: {
+        QMessageBox Box(QMessageBox::Warning, windowTitle(), Verdict.Message, QMessageBox::Ok, this);
+        Box.setTextFormat(Qt::PlainText);
+        Box.exec();
+        TimeMEdit->setFocus();
+        TimeMEdit->selectAll();
+        break;
     }
-    // The list holds one event per time: an event put at a taken time would be lost.
-    if (Pending || Edited.Time != OldTime) {
-        if (EventAtTime(Edited.Time, E)) {
-            QMessageBox Box(QMessageBox::Warning, windowTitle(),
-                            QStringLiteral("An event already exists at %1.").arg(FormatTimeText(Edited.Time)),
-                            QMessageBox::Ok, this);
-            Box.setTextFormat(Qt::PlainText);
-            Box.exec();
-            TimeMEdit->setFocus();
-            TimeMEdit->selectAll();
-            CanClose = false;
-            return;
-        }
     }
-
-    const TDateTime Now = m_clock.CurrentTimeOfDay();
-    if (Edited.Flags & TAlarm::DoneToday)
-        Edited.Next = Edited.Time;
-    if (Pending) {
-        Edited.Next = Edited.Time;
-        if (Now > Edited.Time)
-            Edited.Flags |= TAlarm::DoneToday;
-        Edited.Flags &= ~TAlarm::Pending;
-        *E = Edited;
-        // The main window gives the control a list before New; without one the event
-        // would be dropped.
-        if (!m_listView->List)
-            m_listView->SetItemList(new TAlarmList(CompareAlarmTimes));
-        m_listView->AddItem(E);
-        m_listView->repaint();
-        return;
-    }
-    if (!Periodic) {
-        if (Now > Edited.Time)
-            Edited.Flags |= TAlarm::DoneToday;
-        Edited.Next = Edited.Time;
-    } else if (Now < Edited.Time) {
-        Edited.Next = Edited.Time;
-    } else {
-        // The first of Time, Time + Period, ... that lies after now; may pass midnight.
-        // Counted in whole milliseconds: added up in floating point, nine quarters of an
-        // hour from 08:00 land a hair past 10:15, and at 10:15 sharp 10:15 would count
-        // as still to come. The period is at least a second (checked above).
-        const int64_t TimeMs = DayTime::toMSecs(Edited.Time);
-        const int64_t PeriodMs = DayTime::toMSecs(Edited.Period);
-        const int64_t Steps = (DayTime::toMSecs(Now) - TimeMs) / PeriodMs + 1;
-        Edited.Next = DayTime::fromMSecs(TimeMs + Steps * PeriodMs);
-    }
-    *E = Edited;
-    if (Edited.Time != OldTime) {
-        TAlarmList *List = m_listView->List;
-        // An event that fired and left the list while the dialog was open goes back in
-        // through the control, so that its scroll range grows with it.
-        if (List && List->Remove(E) >= 0)
-            List->AddSorted(E);
-        else
-            m_listView->AddItem(E);
-        m_listView->repaint();
-    }
+    CanClose = false;
 }
 
 void TAlarmParametersForm::BitBtn1Click()

@@ -63,9 +63,6 @@ protected:
     void showEvent(QShowEvent *Event) override;
 
 private:
-    // The event other than Alarm that already sits at Time in the list, or null.
-    TAlarm *EventAtTime(TDateTime Time, const TAlarm *Alarm) const;
-
     TKsListView *m_listView;
     const TClock &m_clock;
 };

@@ -118,6 +118,7 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     AlarmListView->SetBorderStyle(bsSingle);
     AlarmListView->SetColor(clBtnFace);
     AlarmListView->setFocusPolicy(Qt::StrongFocus);
+    Session = std::make_unique<TEditSession>(*AlarmListView, Pool);
     AlarmListView->OnGetItemText = [this](TAlarmList *AList, int32_t Index) {
         return AlarmListViewGetItemText(AList, Index);
     };
@@ -194,13 +195,12 @@ TMainForm::~TMainForm()
     delete AboutForm;
     delete AlarmParametersForm;
     delete OptionsForm;
-    EditedAlarm = nullptr;
 }
 
 void TMainForm::FormCreate()
 {
-    auto *Session = new TSessionEnd(this);
-    connect(Session, &TSessionEnd::endSession, this, &TMainForm::EndSessionHook);
+    auto *EndOfSession = new TSessionEnd(this);
+    connect(EndOfSession, &TSessionEnd::endSession, this, &TMainForm::EndSessionHook);
     SetHelpFile(HelpFilePath());
     Tick.LastTickDate = m_clock.CurrentDate();
     try {
@@ -241,12 +241,7 @@ void TMainForm::TimerTimer()
 
 void TMainForm::CollectRetired()
 {
-    // Collect runs only with no modal window open, so the event dialog is closed by then:
-    // the event it edited is in use only if it is back in the list.
-    Pool.Collect([this](const TAlarm *A) {
-        return (AlarmListView->List && AlarmListView->List->IndexOf(A) >= 0) ||
-               (DeletedAlarms && DeletedAlarms->IndexOf(A) >= 0);
-    });
+    Session->collectRetired();
 }
 
 int32_t TMainForm::EventCount() const
@@ -327,83 +322,36 @@ QString TMainForm::AlarmListViewGetItemText(TAlarmList *AList, int32_t Index)
 
 void TMainForm::NewButtonClick()
 {
-    if (!AlarmListView->List)
-        AlarmListView->SetItemList(new TAlarmList(CompareAlarmTimes));
-    EditedAlarm = Pool.Create();
-    AlarmParametersForm->EditedAlarm = EditedAlarm;
+    AlarmParametersForm->EditedAlarm = Session->beginNew();
     const int Result = ExecModal(AlarmParametersForm);
-    // Not accepted: the event never entered the list.
-    if (Result != QDialog::Accepted || (EditedAlarm->Flags & TAlarm::Pending))
-        Pool.Retire(EditedAlarm);
-    EditedAlarm = nullptr;
+    Session->endNew(Result == QDialog::Accepted);
     CollectRetired();
 }
 
 void TMainForm::EditButtonClick()
 {
-    EditedAlarm = EventAt(AlarmListView->FocusIndex);
-    AlarmParametersForm->EditedAlarm = EditedAlarm;
+    AlarmParametersForm->EditedAlarm = Session->beginEdit();
     ExecModal(AlarmParametersForm);
-    EditedAlarm = nullptr;
+    Session->endEdit();
     CollectRetired();
 }
 
 void TMainForm::DeleteButtonClick()
 {
-    TAlarm *E = EventAt(AlarmListView->FocusIndex);
-    AlarmListView->DeleteItem(AlarmListView->FocusIndex);
-    if (!DeletedAlarms)
-        DeletedAlarms = std::make_unique<TList<TAlarm>>();
-    DeletedAlarms->Add(E);
-    AlarmListView->update();
+    Session->deleteFocused();
 }
 
 void TMainForm::OKButtonClick()
 {
     PutAway();
-    for (int32_t I = EventCount() - 1; I >= 0; --I) {
-        TAlarm *E = EventAt(I);
-        E->Flags &= static_cast<uint16_t>(~(TAlarm::Pending | TAlarm::NewInSession));
-    }
-    if (DeletedAlarms) {
-        for (int32_t I = 0; I < DeletedAlarms->Count(); ++I)
-            Pool.Retire(DeletedAlarms->Get(I));
-        DeletedAlarms.reset();
-    }
+    Session->accept();
     CollectRetired();
 }
 
 void TMainForm::CancelButtonClick()
 {
     PutAway();
-    // The session's new events go first, so that a restored event whose time a new
-    // event took gets its place back instead of being refused.
-    for (int32_t I = EventCount() - 1; I >= 0; --I) {
-        TAlarm *E = EventAt(I);
-        if (E->Flags & TAlarm::NewInSession) {
-            AlarmListView->DeleteItem(I);
-            Pool.Retire(E);
-        }
-    }
-    if (DeletedAlarms) {
-        for (int32_t I = DeletedAlarms->Count() - 1; I >= 0; --I) {
-            TAlarm *E = DeletedAlarms->Get(I);
-            if (E->Flags & TAlarm::NewInSession) {
-                Pool.Retire(E); // created and deleted in this session: gone either way
-                continue;
-            }
-            int32_t Position = 0;
-            // An event edited onto the deleted one's time keeps it; the restored event
-            // takes the next free second rather than being lost.
-            while (AlarmListView->List->FindPosition(E, Position)) {
-                E->Time = DayTime::fromSecs((DayTime::toSecs(E->Time) + 1) % DayTime::SecsPerDay);
-                E->Next = E->Time;
-            }
-            AlarmListView->AddItem(E);
-        }
-        DeletedAlarms.reset();
-    }
-    AlarmListView->update();
+    Session->cancel();
     CollectRetired();
 }
 

@@ -3,6 +3,7 @@
 #include "core/AlarmPool.h"
 #include "core/AlarmSignal.h"
 #include "core/Colors.h"
+#include "core/EditSession.h"
 #include "core/KsCommon.h"
 #include "core/SchedulerTick.h"
 #include "core/Settings.h"
@@ -48,9 +49,9 @@ public:
     int32_t EditX = 0, EditY = 0, OptX = 0, OptY = 0, SoundX = 0, SoundY = 0, AboutX = 0, AboutY = 0;
 
     TAlarmPool Pool;
-    TAlarm *EditedAlarm = nullptr;
-    // Events deleted in the current edit session, in the order of deletion; null when none.
-    std::unique_ptr<TList<TAlarm>> DeletedAlarms;
+    // New, Edit, Delete, OK and Cancel over AlarmListView's list; it holds EditedAlarm
+    // and DeletedAlarms.
+    std::unique_ptr<TEditSession> Session;
 
     TSchedulerTick Tick;
     std::unique_ptr<TQtSignalTimer> SoundTimer;

@@ -420,7 +420,7 @@ TEST_F(alarm1, MenuItemsOpenTheirDialogs)
                      Dialog->reject();
                  });
         EXPECT_EQ(Items(), std::vector<TAlarm *>{E});
-        EXPECT_EQ(Form->EditedAlarm, nullptr);
+        EXPECT_EQ(Form->Session->EditedAlarm, nullptr);
     }
     EXPECT_EQ(Form->Pool.LiveCount(), 1u);
     EXPECT_EQ(Form->Pool.RetiredCount(), 0u);
@@ -429,9 +429,9 @@ TEST_F(alarm1, MenuItemsOpenTheirDialogs)
     Focus(0);
     Form->Delete1->trigger();
     EXPECT_TRUE(Items().empty());
-    ASSERT_TRUE(Form->DeletedAlarms);
-    EXPECT_EQ(Form->DeletedAlarms->Count(), 1);
-    EXPECT_EQ(Form->DeletedAlarms->Get(0), E);
+    ASSERT_TRUE(Form->Session->DeletedAlarms);
+    EXPECT_EQ(Form->Session->DeletedAlarms->Count(), 1);
+    EXPECT_EQ(Form->Session->DeletedAlarms->Get(0), E);
 }
 
 TEST_F(alarm1, SaveOptionsAndExitWriteTheFile)
@@ -595,7 +595,7 @@ TEST_F(alarm1, NewEventAndTheEndsOfTheSession)
         Form = Make(IniPath());
         TAlarm *A = Add(Hms(8, 30));
         NewEvent(QStringLiteral("09:00:00"), QStringLiteral("new"), C.AcceptDialog);
-        EXPECT_EQ(Form->EditedAlarm, nullptr);
+        EXPECT_EQ(Form->Session->EditedAlarm, nullptr);
         if (C.AcceptDialog) {
             ASSERT_THAT(Times(), ElementsAre("08:30:00", "09:00:00"));
             EXPECT_EQ(Items()[1]->Flags & (TAlarm::Pending | TAlarm::NewInSession), TAlarm::NewInSession);
@@ -638,8 +638,8 @@ TEST_F(alarm1, DeletedEventsComeBackOnCancelAndGoOnOk)
         Focus(0);
         Form->DeleteButtonClick();
         EXPECT_EQ(Items(), std::vector<TAlarm *>{C});
-        ASSERT_TRUE(Form->DeletedAlarms);
-        EXPECT_EQ(Form->DeletedAlarms->Count(), 2);
+        ASSERT_TRUE(Form->Session->DeletedAlarms);
+        EXPECT_EQ(Form->Session->DeletedAlarms->Count(), 2);
         EXPECT_EQ(Form->Pool.LiveCount(), 3u) << "a deleted event is kept for Cancel";
 
         if (Ok) {
@@ -655,7 +655,7 @@ TEST_F(alarm1, DeletedEventsComeBackOnCancelAndGoOnOk)
             EXPECT_EQ(B->Flags, FlagsB);
             EXPECT_EQ(Form->Pool.LiveCount(), 3u);
         }
-        EXPECT_FALSE(Form->DeletedAlarms);
+        EXPECT_FALSE(Form->Session->DeletedAlarms);
 
         // A later session's Cancel has nothing to bring back.
         Form->CancelButtonClick();
@@ -698,7 +698,7 @@ TEST_F(alarm1, EditedMessageStaysAfterCancel)
                  Form->AlarmParametersForm->MessageInputLine->setText(QStringLiteral("new"));
                  Form->AlarmParametersForm->OKButton->click();
              });
-    EXPECT_EQ(Form->EditedAlarm, nullptr);
+    EXPECT_EQ(Form->Session->EditedAlarm, nullptr);
     Form->CancelButtonClick();
     EXPECT_EQ(Items(), std::vector<TAlarm *>{A});
     EXPECT_EQ(A->Message, "new");
@@ -744,8 +744,8 @@ TEST_F(alarm1, EditOrDeleteWithNoFocusedEventRaisesTheListIndexErrorAndChangesNo
             QCoreApplication::processEvents();
             EXPECT_FALSE(DialogOpened);
             EXPECT_EQ(Items(), Before);
-            EXPECT_EQ(Form->EditedAlarm, nullptr);
-            EXPECT_FALSE(Form->DeletedAlarms);
+            EXPECT_EQ(Form->Session->EditedAlarm, nullptr);
+            EXPECT_FALSE(Form->Session->DeletedAlarms);
             EXPECT_EQ(Form->Pool.LiveCount(), size_t(C.Events));
         }
     }
@@ -773,8 +773,8 @@ TEST_F(alarm1, ListIndexErrorOfAClickOrMenuItemIsShownInTheErrorBox)
         EXPECT_EQ(ErrorBoxes[0].Caption, "Kestrun");
         EXPECT_EQ(ErrorBoxes[0].Text, "List index out of bounds (0).");
         EXPECT_EQ(Form->AlarmListView->ItemCount(), 0);
-        EXPECT_FALSE(Form->DeletedAlarms);
-        EXPECT_EQ(Form->EditedAlarm, nullptr);
+        EXPECT_FALSE(Form->Session->DeletedAlarms);
+        EXPECT_EQ(Form->Session->EditedAlarm, nullptr);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     // Still working: the next click does its job.
@@ -783,8 +783,8 @@ TEST_F(alarm1, ListIndexErrorOfAClickOrMenuItemIsShownInTheErrorBox)
     QTest::mouseClick(Form->DeleteButton, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(Items().empty());
-    ASSERT_TRUE(Form->DeletedAlarms);
-    EXPECT_EQ(Form->DeletedAlarms->Get(0), E);
+    ASSERT_TRUE(Form->Session->DeletedAlarms);
+    EXPECT_EQ(Form->Session->DeletedAlarms->Get(0), E);
     EXPECT_EQ(ErrorBoxes.size(), 1u);
 }
 

@@ -1,0 +1,229 @@
+#include "core/EditSession.h"
+
+#include "core/DayTime.h"
+#include "core/Errors.h"
+
+TEventListControl::~TEventListControl() = default;
+
+namespace {
+
+// The event other than Self that already sits at Time in List, or null.
+const TAlarm *EventAtTime(const TAlarmList *List, TDateTime Time, const TAlarm *Self)
+{
+    if (!List)
+        return nullptr;
+    TAlarm Probe;
+    Probe.Time = Time;
+    int32_t Position = 0;
+    if (!List->FindPosition(&Probe, Position))
+        return nullptr;
+    const TAlarm *Found = List->Get(Position);
+    return Found == Self ? nullptr : Found;
+}
+
+void SetBit(TAlarm &E, uint16_t Bit, bool On)
+{
+    E.Flags = On ? uint16_t(E.Flags | Bit) : uint16_t(E.Flags & ~Bit);
+}
+
+} // namespace
+
+TEventVerdict checkEventEdit(const TAlarm &Event, const TEventFields &Fields, TDateTime Now,
+                             const TAlarmList *List)
+{
+    TEventVerdict V;
+    TAlarm &Edited = V.Event;
+    Edited = Event;
+    Edited.Message = Fields.Message;
+    SetBit(Edited, TAlarm::Silent, Fields.Silent);
+    SetBit(Edited, TAlarm::TillClosed, Fields.TillClosed);
+    SetBit(Edited, TAlarm::DoneToday, Fields.Disabled);
+    SetBit(Edited, TAlarm::Persistent, Fields.Persistent);
+    SetBit(Edited, TAlarm::Periodic, Fields.Periodic);
+
+    const bool Pending = Event.Flags & TAlarm::Pending;
+    // An unreadable time keeps the old one and the close goes on.
+    Edited.SetTimeText(Fields.TimeText);
+    // The period is read even when the event is not periodic.
+    try {
+        Edited.SetPeriodText(Fields.PeriodText);
+    } catch (const EConvertError &) {
+        V.Outcome = TEventVerdict::BadPeriod;
+        return V;
+    }
+    const bool Periodic = Edited.Flags & TAlarm::Periodic;
+    // A period of at least a second also bounds the search for Next below.
+    if (Periodic && Edited.Period == 0) {
+        V.Outcome = TEventVerdict::NoPeriod;
+        return V;
+    }
+    // The list holds one event per time: an event put at a taken time would be lost.
+    if ((Pending || Edited.Time != Event.Time) && EventAtTime(List, Edited.Time, &Event)) {
+        V.Outcome = TEventVerdict::TimeTaken;
+        V.Message = QStringLiteral("An event already exists at %1.").arg(FormatTimeText(Edited.Time));
+        return V;
+    }
+
+    if (Edited.Flags & TAlarm::DoneToday)
+        Edited.Next = Edited.Time;
+    if (Pending) {
+        Edited.Next = Edited.Time;
+        if (Now > Edited.Time)
+            Edited.Flags |= TAlarm::DoneToday;
+        Edited.Flags &= ~TAlarm::Pending;
+        V.Placement = TEventVerdict::Insert;
+        return V;
+    }
+    if (!Periodic) {
+        if (Now > Edited.Time)
+            Edited.Flags |= TAlarm::DoneToday;
+        Edited.Next = Edited.Time;
+    } else if (Now < Edited.Time) {
+        Edited.Next = Edited.Time;
+    } else {
+        // The first of Time, Time + Period, ... that lies after now; may pass midnight.
+        // Counted in whole milliseconds: added up in floating point, nine quarters of an
+        // hour from 08:00 land a hair past 10:15, and at 10:15 sharp 10:15 would count
+        // as still to come. The period is at least a second (checked above).
+        const int64_t TimeMs = DayTime::toMSecs(Edited.Time);
+        const int64_t PeriodMs = DayTime::toMSecs(Edited.Period);
+        const int64_t Steps = (DayTime::toMSecs(Now) - TimeMs) / PeriodMs + 1;
+        Edited.Next = DayTime::fromMSecs(TimeMs + Steps * PeriodMs);
+    }
+    V.Placement = Edited.Time != Event.Time ? TEventVerdict::Move : TEventVerdict::StaysPut;
+    return V;
+}
+
+void applyEventEdit(TEventListControl &List, TAlarm &Event, const TEventVerdict &Verdict)
+{
+    if (Verdict.Outcome != TEventVerdict::Accepted)
+        return;
+    Event = Verdict.Event;
+    switch (Verdict.Placement) {
+    case TEventVerdict::StaysPut:
+        return;
+    case TEventVerdict::Insert:
+        // The main window gives the control a list before New; without one the event
+        // would be dropped.
+        if (!List.ItemList())
+            List.SetItemList(new TAlarmList(CompareAlarmTimes));
+        List.AddItem(&Event);
+        break;
+    case TEventVerdict::Move:
+        // An event that fired and left the list while the dialog was open goes back in
+        // through the control, so that its scroll range grows with it.
+        if (TAlarmList *L = List.ItemList(); L && L->Remove(&Event) >= 0)
+            L->AddSorted(&Event);
+        else
+            List.AddItem(&Event);
+        break;
+    }
+    List.RepaintItems();
+}
+
+TEditSession::TEditSession(TEventListControl &List, TAlarmPool &Pool) : m_list(List), m_pool(Pool) {}
+
+TAlarm *TEditSession::focused() const
+{
+    const int32_t Index = m_list.FocusedIndex();
+    const TAlarmList *L = m_list.ItemList();
+    if (!L)
+        throw EListError(Index);
+    return L->Get(Index);
+}
+
+TAlarm *TEditSession::beginNew()
+{
+    if (!m_list.ItemList())
+        m_list.SetItemList(new TAlarmList(CompareAlarmTimes));
+    EditedAlarm = m_pool.Create();
+    return EditedAlarm;
+}
+
+void TEditSession::endNew(bool Accepted)
+{
+    // Not accepted: the event never entered the list.
+    if (EditedAlarm && (!Accepted || (EditedAlarm->Flags & TAlarm::Pending)))
+        m_pool.Retire(EditedAlarm);
+    EditedAlarm = nullptr;
+}
+
+TAlarm *TEditSession::beginEdit()
+{
+    EditedAlarm = focused();
+    return EditedAlarm;
+}
+
+void TEditSession::endEdit()
+{
+    EditedAlarm = nullptr;
+}
+
+void TEditSession::deleteFocused()
+{
+    TAlarm *E = focused();
+    m_list.DeleteItem(m_list.FocusedIndex());
+    if (!DeletedAlarms)
+        DeletedAlarms = std::make_unique<TList<TAlarm>>();
+    DeletedAlarms->Add(E);
+    m_list.InvalidateItems();
+}
+
+void TEditSession::accept()
+{
+    if (TAlarmList *L = m_list.ItemList()) {
+        for (int32_t I = L->Count() - 1; I >= 0; --I) {
+            TAlarm *E = L->Get(I);
+            E->Flags &= static_cast<uint16_t>(~(TAlarm::Pending | TAlarm::NewInSession));
+        }
+    }
+    if (DeletedAlarms) {
+        for (int32_t I = 0; I < DeletedAlarms->Count(); ++I)
+            m_pool.Retire(DeletedAlarms->Get(I));
+        DeletedAlarms.reset();
+    }
+}
+
+void TEditSession::cancel()
+{
+    // The session's new events go first, so that a restored event whose time a new
+    // event took gets its place back instead of being refused.
+    if (TAlarmList *L = m_list.ItemList()) {
+        for (int32_t I = L->Count() - 1; I >= 0; --I) {
+            TAlarm *E = L->Get(I);
+            if (E->Flags & TAlarm::NewInSession) {
+                m_list.DeleteItem(I);
+                m_pool.Retire(E);
+            }
+        }
+    }
+    if (DeletedAlarms) {
+        for (int32_t I = DeletedAlarms->Count() - 1; I >= 0; --I) {
+            TAlarm *E = DeletedAlarms->Get(I);
+            if (E->Flags & TAlarm::NewInSession) {
+                m_pool.Retire(E); // created and deleted in this session: gone either way
+                continue;
+            }
+            int32_t Position = 0;
+            // An event edited onto the deleted one's time keeps it; the restored event
+            // takes the next free second rather than being lost.
+            while (m_list.ItemList()->FindPosition(E, Position)) {
+                E->Time = DayTime::fromSecs((DayTime::toSecs(E->Time) + 1) % DayTime::SecsPerDay);
+                E->Next = E->Time;
+            }
+            m_list.AddItem(E);
+        }
+        DeletedAlarms.reset();
+    }
+    m_list.InvalidateItems();
+}
+
+void TEditSession::collectRetired()
+{
+    // Collect runs only with no modal window open, so the event dialog is closed by then:
+    // the event it edited is in use only if it is back in the list.
+    m_pool.Collect([this](const TAlarm *A) {
+        const TAlarmList *L = m_list.ItemList();
+        return (L && L->IndexOf(A) >= 0) || (DeletedAlarms && DeletedAlarms->IndexOf(A) >= 0);
+    });
+}
