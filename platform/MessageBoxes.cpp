@@ -201,6 +201,8 @@ std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicC
     box->setTextFormat(Qt::PlainText);
     box->setText(Text);
     showWrappedText(*box, Text);
+    // Qt makes the box an alert named by its caption; a reader speaks the message with it.
+    box->setAccessibleDescription(Text);
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);

@@ -1,6 +1,7 @@
 #include "ui/KsLstBox.h"
 
 #include "core/Struct.h"
+#include "ui/KsLstBoxAccessible.h"
 #include "platform/SystemColors.h"
 
 #include <QFocusEvent>
@@ -108,6 +109,7 @@ void TTransBevel::mouseMoveEvent(QMouseEvent *Event)
 
 TKsListView::TKsListView(QWidget *Parent) : QWidget(Parent)
 {
+    InstallListAccessibility();
     // The window's own vertical scroll bar; it lies outside the client area.
     m_scrollBar = new QScrollBar(Qt::Vertical, this);
     m_scrollBar->setFocusPolicy(Qt::NoFocus);
@@ -201,6 +203,7 @@ void TKsListView::AssignList(TAlarmList *AList, bool Push)
     if (AList != List)
         delete List;
     List = AList;
+    ListRowsChanged(this, -1, false);
     ScrollState.nMin = 0;
     ScrollState.nMax = std::max(ItemCount() - 1, 0);
     ScrollState.nPos = 0;
@@ -227,7 +230,10 @@ int32_t TKsListView::AddItem(TAlarm *Item)
 {
     if (!List)
         return -1;
+    const int32_t Before = List->Count();
     const int32_t At = List->AddSorted(Item);
+    if (List->Count() != Before)
+        ListRowsChanged(this, At, true);
     // Raised even for a refused item: the range then runs one past the list.
     ScrollState.nMax = Clamp32(int64_t(ScrollState.nMax) + 1);
     PushScrollState();
@@ -240,6 +246,7 @@ void TKsListView::DeleteItem(int32_t Index)
         throw EListError(Index);
     List->Delete(Index);
     List->Pack();
+    ListRowsChanged(this, Index, false);
     ScrollState.nMax = Clamp32(int64_t(ScrollState.nMax) - 1);
     PushScrollState();
 }
@@ -356,6 +363,7 @@ void TKsListView::WMVScroll(TScrollCode Code, int32_t Pos)
     ScrollState.nPos = TopIndex;
     PushScrollState();
     repaint();
+    ListScrolled(this, Code == SB_ENDSCROLL);
 }
 
 bool TKsListView::eventFilter(QObject *Watched, QEvent *Event)
@@ -421,6 +429,11 @@ QString TKsListView::DefaultItemText(TAlarmList *AList, int32_t Index)
     } catch (const std::exception &) {
         return QString();
     }
+}
+
+QString TKsListView::RowText(int32_t Index) const
+{
+    return OnGetItemText ? OnGetItemText(List, Index) : QString();
 }
 
 QString TKsListView::ItemText(int32_t Index)
@@ -503,6 +516,7 @@ bool TKsListView::FocusedRowBelow() const
 
 void TKsListView::DoFocusItem()
 {
+    ListFocusMoved(this);
     if (OnFocusItem)
         OnFocusItem(this, FocusIndex);
 }
@@ -710,6 +724,7 @@ void TKsListView::mouseMoveEvent(QMouseEvent *Event)
 void TKsListView::focusInEvent(QFocusEvent *)
 {
     repaint();
+    ListFocusMoved(this);
 }
 
 void TKsListView::focusOutEvent(QFocusEvent *)

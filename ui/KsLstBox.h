@@ -112,6 +112,9 @@ public:
     // empty for every index outside it, for no list and on any failure.
     QString DefaultItemText(TAlarmList *AList, int32_t Index);
 
+    // The text the row at Index shows (what assistive technology reads out).
+    QString RowText(int32_t Index) const;
+
     // Row height for a font of Size points: |2 Size| - (Size div 5), kept within 1..32767
     // (size 0 would give 0, and the row arithmetic divides by it).
     static int32_t ItemHeightFor(int32_t Size);

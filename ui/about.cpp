@@ -31,6 +31,8 @@ TAboutForm::TAboutForm(int32_t AboutX, int32_t AboutY, QWidget *Parent)
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setScaledContents(false);
     Image1->setPixmap(AboutLogo());
+    Image1->setAccessibleName(QStringLiteral("Kestrun logo"));
+    Image1->setAccessibleDescription(QStringLiteral("A kestrel perched on an alarm bell"));
 
     Label1 = new QLabel(QStringLiteral("Kestrun"), Panel1);
     Label1->setGeometry(120, 12, 153, 46);

@@ -113,6 +113,7 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
 
     AlarmListView = new TKsListView(Panel1);
+    AlarmListView->setAccessibleName(QStringLiteral("Events"));
     AlarmListView->setObjectName(QStringLiteral("AlarmListView"));
     AlarmListView->setGeometry(8, 16, 77, 105);
     AlarmListView->SetBorderStyle(bsSingle);
