@@ -94,6 +94,7 @@ dk_cleanup() {
 
 DK_ICE_SOCKETS=()
 DK_X_DISPLAYS=()
+DK_BUS_AS=()
 
 _dk_none_tagged() {
     [ -z "$(dk_tagged)" ]
@@ -107,7 +108,13 @@ trap dk_cleanup EXIT
 dk_start_bus() {
     local bus=$E2E_DIR/runtime/bus
     local run=dk_spawn
-    [ "${1:-}" = --user ] && run=dk_spawn_user
+    DK_BUS_AS=()
+    if [ "${1:-}" = --user ]; then
+        run=dk_spawn_user
+        dk_give_user
+        # Such a bus admits only its own user, so the test talks to it as that user too.
+        [ "$DK_UID" -eq 0 ] && DK_BUS_AS=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+    fi
     "$run" bus dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus"
     e2e_poll 10 test -S "$bus" || e2e_fail "the session bus did not start: $(cat "$E2E_DIR/bus.log")"
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
@@ -120,7 +127,7 @@ dk_start_bus() {
 dk_bus_call() {
     local dest=$1 path=$2 method=$3
     shift 3
-    timeout 5 dbus-send --session --print-reply --dest="$dest" "$path" "$method" "$@" 2>/dev/null
+    "${DK_BUS_AS[@]}" timeout 5 dbus-send --session --print-reply --dest="$dest" "$path" "$method" "$@" 2>/dev/null
 }
 
 # dk_bus_has NAME: the name has an owner on the session bus.
@@ -189,8 +196,7 @@ dk_start_panel() {
 # dk_stop_panel: ends the panel and waits for its watcher to leave the bus.
 dk_stop_panel() {
     _e2e_stop_pid "$DK_PANEL_PID"
-    e2e_poll 10 bash -c '! dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-        org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher | grep -q "boolean true"'
+    e2e_poll 10 _dk_no_bus_name org.kde.StatusNotifierWatcher
 }
 
 # dk_sni_items: the StatusNotifierItems registered with the watcher, one a line.
@@ -335,7 +341,8 @@ dk_swaymsg() {
     dk_user timeout 5 swaymsg -s "$SWAYSOCK" "$@"
 }
 
-# dk_sway_windows: the windows sway shows, "NAME<TAB>SHELL<TAB>X Y W H<TAB>PID" a line.
+# dk_sway_windows: the windows sway shows, "NAME<TAB>SHELL<TAB>X Y W H<TAB>PID<TAB>URGENT"
+# a line.
 dk_sway_windows() {
     dk_swaymsg -t get_tree | /usr/bin/python3 "$DK_DIR/swaytree.py"
 }
@@ -459,19 +466,35 @@ _dk_session_ready() {
 
 # --- Notifications -------------------------------------------------------------------
 
-# dk_start_notifyd [--user]: the tests' notification server on the session bus; every call
-# it gets is a JSON line in $DK_NOTIFY_LOG.
+# dk_start_notifyd [--user] [--markup]: the tests' notification server on the session bus
+# (as dk_user's user; one that reads markup); every call it gets is a JSON line in
+# $DK_NOTIFY_LOG. Sets DK_NOTIFYD_PID.
 dk_start_notifyd() {
     DK_NOTIFY_LOG=$E2E_DIR/notifications.jsonl
     : >"$DK_NOTIFY_LOG"
-    local run=dk_spawn
-    if [ "${1:-}" = --user ]; then
-        run=dk_spawn_user
-        dk_give_user
-    fi
-    "$run" notifyd /usr/bin/python3 "$DK_DIR/notifyd.py" "$DK_NOTIFY_LOG"
+    local run=dk_spawn markup=
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --user) run=dk_spawn_user; dk_give_user ;;
+            --markup) markup=markup ;;
+            *) e2e_fail "dk_start_notifyd: unknown option $1" ;;
+        esac
+        shift
+    done
+    "$run" notifyd /usr/bin/python3 "$DK_DIR/notifyd.py" "$DK_NOTIFY_LOG" $markup
+    DK_NOTIFYD_PID=$E2E_LAST_PID
     e2e_poll 10 dk_bus_has org.freedesktop.Notifications ||
         e2e_fail "the notification server did not start: $(cat "$E2E_DIR/notifyd.log")"
+}
+
+# dk_stop_notifyd: ends the server and waits for its name to leave the bus.
+dk_stop_notifyd() {
+    _e2e_stop_pid "$DK_NOTIFYD_PID"
+    e2e_poll 10 _dk_no_bus_name org.freedesktop.Notifications
+}
+
+_dk_no_bus_name() {
+    ! dk_bus_has "$1"
 }
 
 # dk_notifications CALL: the logged calls of that name (Notify, CloseNotification), as

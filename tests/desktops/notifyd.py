@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # A tiny notification server for the tests: owns org.freedesktop.Notifications on the
 # session bus and writes every call it gets as one JSON line to the file it is given.
+#   notifyd.py LOG [markup]   with "markup" it says it reads markup in bodies, as most do
 import json
 import sys
 
@@ -31,9 +32,10 @@ def plain(value):
 
 
 class Server(dbus.service.Object):
-    def __init__(self, bus, log):
+    def __init__(self, bus, log, markup):
         super().__init__(bus, PATH)
         self.log = log
+        self.markup = markup
         self.next_id = 1
         self.open = set()
 
@@ -43,7 +45,7 @@ class Server(dbus.service.Object):
 
     @dbus.service.method(NAME, in_signature="", out_signature="as")
     def GetCapabilities(self):
-        return ["body", "icon-static", "persistence"]
+        return ["body", "icon-static", "persistence"] + (["body-markup"] if self.markup else [])
 
     @dbus.service.method(NAME, in_signature="", out_signature="ssss")
     def GetServerInformation(self):
@@ -76,7 +78,7 @@ def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     log = open(sys.argv[1], "a", encoding="utf-8")
-    server = Server(bus, log)
+    server = Server(bus, log, sys.argv[2:] == ["markup"])
     # Hold the name only once the object is there to answer.
     name = dbus.service.BusName(NAME, bus, do_not_queue=True)
     server.write({"call": "ready"})

@@ -1,6 +1,6 @@
 # sway headless, a tiling Wayland compositor, as an unprivileged user: with Xwayland the
-# program runs on X11, without it on Wayland itself; either way its window is shown and
-# an event's box opens when it falls due.
+# program runs on X11, without it on Wayland itself; either way its window is shown, an
+# event's box opens when it falls due, and the firing is posted as a notification.
 source "$KESTRUN_DESKTOP_LIB"
 
 # run_on LABEL SHELL [--xwayland]: one sway session; SHELL is the kind of window sway
@@ -17,6 +17,7 @@ Duration=1
 [Events]
 Event0=$t 1 0 0 On sway
 INI
+    dk_start_notifyd --user
     dk_start_app_user
     e2e_poll 15 dk_sway_window Kestrun >/dev/null
     win=$(dk_sway_window Kestrun) || e2e_fail "$label: no main window in sway's tree (log: $(e2e_app_log))"
@@ -27,13 +28,27 @@ INI
     box=$(dk_sway_window 'Timer message!')
     e2e_expect_true "$label: the event's box opened" test -n "$box"
     e2e_log "$label: box: $box"
+    e2e_poll 5 grep -q '"call": "Notify"' "$DK_NOTIFY_LOG"
+    e2e_expect_eq "$label: the firing posted" "$(dk_notifications Notify | cut -f 2,3)" "$(printf 'Timer message!\tOn sway')"
+    # sway's close (as from a keyboard binding) closes the box and withdraws its notification.
+    dk_swaymsg '[title="^Timer message!$"] kill' >/dev/null
+    e2e_poll 5 _no_box
+    e2e_expect_true "$label: box closed by sway" _no_box
+    e2e_poll 5 grep -q '"call": "CloseNotification"' "$DK_NOTIFY_LOG"
+    e2e_expect_eq "$label: its notification withdrawn" "$(dk_notifications CloseNotification)" \
+        "$(dk_notifications Notify | cut -f 1)"
     e2e_expect_true "$label: program still running" e2e_app_running
     e2e_signal_app TERM
     e2e_wait_exit 10 || e2e_fail "$label: the program did not end on SIGTERM"
     e2e_expect_eq "$label: ended cleanly" "$E2E_APP_STATUS" 0
     e2e_expect_true "$label: settings written on SIGTERM" grep -q "^Event0=$t 1 0 0 On sway" "$E2E_INI"
+    dk_stop_notifyd || e2e_fail "$label: the notification server stayed on the bus"
     dk_stop_sway
 }
+
+_no_box() { ! dk_sway_window 'Timer message!' >/dev/null; }
+
+dk_start_bus --user
 
 run_on xwayland xwayland --xwayland
 run_on wayland xdg_shell
