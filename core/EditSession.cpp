@@ -42,8 +42,16 @@ TEventVerdict checkEventEdit(const TAlarm &Event, const TEventFields &Fields, TD
     SetBit(Edited, TAlarm::Periodic, Fields.Periodic);
 
     const bool Pending = Event.Flags & TAlarm::Pending;
-    // An unreadable time keeps the old one and the close goes on.
-    Edited.SetTimeText(Fields.TimeText);
+    // A time that is not a time of day is refused with words: kept silently, a new event
+    // would land at 00:00:00 and an edited one keep a time the user just changed.
+    try {
+        Edited.Time = ParseTimeText(Fields.TimeText);
+    } catch (const EConvertError &) {
+        V.Outcome = TEventVerdict::BadTime;
+        V.Message = QStringLiteral("%1 is not a time of day: use 00:00:00 to 23:59:59")
+                        .arg(Fields.TimeText.left(8).trimmed());
+        return V;
+    }
     // The period is read even when the event is not periodic.
     try {
         Edited.SetPeriodText(Fields.PeriodText);

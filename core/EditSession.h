@@ -47,6 +47,7 @@ struct TEventVerdict
     enum TOutcome
     {
         Accepted,
+        BadTime,   // the time text is not a time of day: Message says so, the time field is focused
         BadPeriod, // the period text is not a time: the period field is enabled and focused
         NoPeriod,  // periodic with a period of 00:00:00: the period field is focused
         TimeTaken, // another event holds the time: Message says so, the time field is focused

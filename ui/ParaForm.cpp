@@ -99,6 +99,7 @@ TAlarmParametersForm::TAlarmParametersForm(TKsListView *AlarmListView, const TCl
     setTabOrder(CancelButton, BitBtn1);
 
     connect(PeriodicCheckBox, &QCheckBox::clicked, this, &TAlarmParametersForm::PeriodicCheckBoxClick);
+    PeriodicCheckBox->installEventFilter(this);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     // Esc reaches QDialog::reject() by itself, unless a changed masked field uses it up.
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -141,12 +142,26 @@ void TAlarmParametersForm::FormActivate()
     PeriodMEdit->setEnabled(Periodic);
 }
 
+bool TAlarmParametersForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == PeriodicCheckBox) {
+        if (Event->type() == QEvent::KeyPress)
+            m_periodicByKey = true;
+        else if (Event->type() == QEvent::MouseButtonPress)
+            m_periodicByKey = false;
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
 void TAlarmParametersForm::PeriodicCheckBoxClick()
 {
     if (PeriodicCheckBox->isChecked()) {
         PeriodMEdit->setEnabled(true);
         PeriodMEdit->setText(QStringLiteral("00:15:00"));
-        PeriodMEdit->setFocus();
+        // A click takes the user to the period; from the keyboard the focus stays on the
+        // box, so that Tab reaches the period next, as the tab order has it.
+        if (!m_periodicByKey)
+            PeriodMEdit->setFocus();
     } else {
         PeriodMEdit->setEnabled(false);
     }
@@ -193,6 +208,11 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
     case TEventVerdict::Accepted:
         applyEventEdit(*m_listView, *E, Verdict);
         return;
+    case TEventVerdict::BadTime:
+        ShowRefusal(Verdict.Message);
+        TimeMEdit->setFocus();
+        TimeMEdit->selectAll();
+        break;
     case TEventVerdict::BadPeriod:
         PeriodMEdit->setEnabled(true);
         PeriodMEdit->setFocus();
@@ -200,16 +220,20 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
     case TEventVerdict::NoPeriod:
         PeriodMEdit->setFocus();
         break;
-    case TEventVerdict::TimeTaken: {
-        QMessageBox Box(QMessageBox::Warning, windowTitle(), Verdict.Message, QMessageBox::Ok, this);
-        Box.setTextFormat(Qt::PlainText);
-        Box.exec();
+    case TEventVerdict::TimeTaken:
+        ShowRefusal(Verdict.Message);
         TimeMEdit->setFocus();
         TimeMEdit->selectAll();
         break;
     }
-    }
     CanClose = false;
+}
+
+void TAlarmParametersForm::ShowRefusal(const QString &Text)
+{
+    QMessageBox Box(QMessageBox::Warning, windowTitle(), Text, QMessageBox::Ok, this);
+    Box.setTextFormat(Qt::PlainText);
+    Box.exec();
 }
 
 void TAlarmParametersForm::BitBtn1Click()

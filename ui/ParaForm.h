@@ -61,8 +61,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void ShowRefusal(const QString &Text);
+
     TKsListView *m_listView;
     const TClock &m_clock;
+    // Periodic was last pressed from the keyboard.
+    bool m_periodicByKey = false;
 };

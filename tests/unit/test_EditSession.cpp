@@ -243,15 +243,27 @@ TEST_F(EventEdit, EditedPeriodWithNewTime)
 // ------------------------------------------------------------------------------------------
 // Times and periods that cannot be taken
 
-TEST_F(EventEdit, UnreadableTimeKeepsTheOldOneAndIsAccepted)
+TEST_F(EventEdit, TimeThatIsNotATimeOfDayIsRefusedNamingTheText)
 {
+    TAlarm *Midnight = List.Add(Pool, 0);
     TAlarm *E = List.Add(Pool, Hms(8, 0));
-    for (const char *Text : {"25:00:00", "07:65:00", "  :  :  "}) {
-        TEventFields F = FieldsOf(*E);
-        F.TimeText = QString::fromLatin1(Text);
-        EXPECT_EQ(Ok(*E, F, Hms(6, 0)).Outcome, TEventVerdict::Accepted) << Text;
-        EXPECT_EQ(E->Time, Hms(8, 0)) << Text;
+    TAlarm *N = Pool.Create();
+    // 70:30:00 is what typing 7:30 into the field gives.
+    for (const char *Text : {"25:00:00", "07:65:00", "70:30:00", "12:00:60", " 7:65:00", "24:00:00"}) {
+        for (TAlarm *Edited : {E, N}) {
+            TEventFields F = FieldsOf(*Edited);
+            F.TimeText = QString::fromLatin1(Text);
+            // The period is bad too: the time comes first, as in the dialog.
+            F.PeriodText = QStringLiteral("99:99:99");
+            const TEventVerdict V = Ok(*Edited, F, Hms(6, 0));
+            EXPECT_EQ(V.Outcome, TEventVerdict::BadTime) << Text;
+            EXPECT_EQ(V.Message, QString::fromLatin1(Text).trimmed() +
+                                     QStringLiteral(" is not a time of day: use 00:00:00 to 23:59:59"));
+        }
     }
+    EXPECT_THAT(List.Items(), ElementsAre(Midnight, E));
+    EXPECT_EQ(E->Time, Hms(8, 0));
+    EXPECT_TRUE(N->Flags & TAlarm::Pending);
 }
 
 TEST_F(EventEdit, UnreadablePeriodIsRefusedEvenWhenNotPeriodic)

@@ -474,28 +474,52 @@ TEST_F(ParaFormTest, UnchangedTimeIsNotMovedAndNothingRepainted)
     EXPECT_EQ(Paints.Count, PaintsBefore);
 }
 
-TEST_F(ParaFormTest, UnreadableTimeKeepsTheOldOneAndCloses)
+TEST_F(ParaFormTest, TimeThatIsNotATimeOfDayRefusesTheCloseWithAMessage)
 {
     Clock.Set(6, 0, 0);
-    TAlarm *E = Listed(Hms(8, 0));
+    TAlarm *Midnight = Listed(0);
+    TAlarm *E = Listed(Hms(8, 0), 0, 0, "kept");
+    struct
+    {
+        TAlarm *Edited;
+        const char *Typed, *Shown;
+    } Cases[] = {{E, "250000", "25:00:00"}, {E, "076500", "07:65:00"}, {nullptr, "703000", "70:30:00"}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        TAlarm *Edited = C.Edited ? C.Edited : Pool.Create();
+        Open(Edited);
+        Retype(Form->TimeMEdit, C.Typed);
+        Form->MessageInputLine->setText("not written");
+        {
+            TBoxAnswerer Boxes;
+            ClickOk();
+            ASSERT_EQ(Boxes.Texts.size(), 1u);
+            EXPECT_EQ(Boxes.Texts[0],
+                      QString::fromLatin1(C.Shown) + " is not a time of day: use 00:00:00 to 23:59:59");
+            EXPECT_EQ(Boxes.Captions[0], "Event Parameters");
+            EXPECT_EQ(Boxes.Icons[0], QMessageBox::Warning);
+        }
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_EQ(Form->focusWidget(), Form->TimeMEdit);
+        EXPECT_NEAR(E->Time, Hms(8, 0), Tolerance);
+        EXPECT_EQ(E->Message, "kept");
+        EXPECT_THAT(Items(), testing::ElementsAre(Midnight, E));
+        Reactivate();
+        Form->reject();
+    }
+
+    // Mended, it goes through.
     Open(E);
     Retype(Form->TimeMEdit, "250000");
-    Form->MessageInputLine->setText("still written");
+    {
+        TBoxAnswerer Boxes;
+        ClickOk();
+    }
+    Reactivate();
+    Retype(Form->TimeMEdit, "091500");
     ClickOk();
     EXPECT_FALSE(Form->isVisible());
-    EXPECT_EQ(Form->result(), QDialog::Accepted);
-    EXPECT_NEAR(E->Time, Hms(8, 0), Tolerance);
-    EXPECT_EQ(E->Message, "still written");
-    EXPECT_THAT(Items(), testing::ElementsAre(E));
-
-    // A new event keeps 00:00:00.
-    TAlarm *New = Pool.Create();
-    Open(New);
-    Retype(Form->TimeMEdit, "127000");
-    ClickOk();
-    EXPECT_FALSE(Form->isVisible());
-    EXPECT_EQ(New->Time, 0);
-    EXPECT_THAT(Items(), testing::ElementsAre(New, E));
+    EXPECT_NEAR(E->Time, Hms(9, 15), Tolerance);
 }
 
 TEST_F(ParaFormTest, TimeWithoutTheFirstDigitIsRead)
@@ -543,6 +567,32 @@ TEST_F(ParaFormTest, TickingPeriodicPutsFifteenMinutesAndFocusesThePeriod)
     Form->PeriodicCheckBox->setFocus();
     QTest::keyClick(Form->PeriodicCheckBox, Qt::Key_Space);
     EXPECT_FALSE(Form->PeriodMEdit->isEnabled());
+}
+
+TEST_F(ParaFormTest, PeriodicTickedWithSpaceLetsTabReachThePeriodNext)
+{
+    Clock.Set(6, 0, 0);
+    TAlarm *E = Pool.Create();
+    Open(E);
+    while (QApplication::focusWidget() != Form->PeriodicCheckBox) {
+        QWidget *Before = QApplication::focusWidget();
+        QTest::keyClick(Before, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), Form->OKButton) << "Periodic was passed over";
+    }
+    QTest::keyClick(Form->PeriodicCheckBox, Qt::Key_Space);
+    ASSERT_TRUE(Form->PeriodicCheckBox->isChecked());
+    ASSERT_TRUE(Form->PeriodMEdit->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), Form->PeriodicCheckBox) << "the keyboard stays where it was";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Form->PeriodMEdit);
+    // Typed digits reach it.
+    Form->PeriodMEdit->selectAll();
+    QTest::keyClick(Form->PeriodMEdit, Qt::Key_Backspace);
+    Form->PeriodMEdit->home(false);
+    QTest::keyClicks(Form->PeriodMEdit, "003000");
+    EXPECT_EQ(Form->PeriodMEdit->text(), "00:30:00");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->OKButton);
 }
 
 TEST_F(ParaFormTest, UnreadablePeriodRefusesTheCloseAndWritesNothing)
