@@ -85,7 +85,7 @@ dk_cleanup() {
         fi
     done
     if ! e2e_poll 3 _dk_check_x_sockets; then
-        e2e_log "FAIL: X server sockets or locks left behind (displays ${DK_X_DISPLAYS[*]})"
+        e2e_log "FAIL: X server sockets left behind: ${DK_X_SOCKETS[*]}"
         status=1
     fi
     e2e_cleanup
@@ -93,7 +93,7 @@ dk_cleanup() {
 }
 
 DK_ICE_SOCKETS=()
-DK_X_DISPLAYS=()
+DK_X_SOCKETS=()
 DK_BUS_AS=()
 
 _dk_none_tagged() {
@@ -326,7 +326,7 @@ CONF
         dk_swaymsg exec "echo \$DISPLAY > $E2E_DIR/sway-display" >/dev/null
         e2e_poll 10 test -s "$E2E_DIR/sway-display" || e2e_fail "sway told no X display"
         export DISPLAY=$(cat "$E2E_DIR/sway-display")
-        DK_X_DISPLAYS+=("${DISPLAY#:}")
+        _dk_note_x_socket "${DISPLAY#:}"
     fi
     e2e_log "sway on $WAYLAND_DISPLAY${DISPLAY:+, Xwayland $DISPLAY}"
 }
@@ -352,29 +352,26 @@ dk_sway_window() {
     dk_sway_windows | awk -F '\t' -v n="$1" '$1 == n' | head -n 1 | grep .
 }
 
-# Displays of X servers the compositors started: none may leave its socket or lock behind.
-# Another test's server may take the number once ours has gone; that is no leftover.
-_dk_check_x_sockets() {
-    local n pid
-    for n in "${DK_X_DISPLAYS[@]}"; do
-        if [ -e "/tmp/.X$n-lock" ]; then
-            pid=$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null)
-            [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && ! _dk_is_tagged "$pid" || return 1
-        elif [ -e "/tmp/.X11-unix/X$n" ]; then
-            return 1
-        fi
-    done
+# X sockets the compositors' X servers made, as "PATH INODE": none may outlive the test.
+# Another server may take the display number once ours has gone, with a socket of its own.
+_dk_note_x_socket() {
+    local path=/tmp/.X11-unix/X$1 inode
+    inode=$(stat -c %i "$path" 2>/dev/null) && DK_X_SOCKETS+=("$path $inode")
     return 0
 }
 
-_dk_is_tagged() {
-    { tr '\0' '\n' <"/proc/$1/environ"; } 2>/dev/null | grep -qxF "$DK_TAG"
+_dk_check_x_sockets() {
+    local entry
+    for entry in "${DK_X_SOCKETS[@]}"; do
+        [ "$(stat -c %i "${entry% *}" 2>/dev/null)" = "${entry##* }" ] && return 1
+    done
+    return 0
 }
 
 # dk_stop_sway: ends sway (and so its Xwayland) and waits until its X socket is gone.
 dk_stop_sway() {
     _e2e_stop_pid "$DK_SWAY_PID"
-    e2e_poll 5 _dk_check_x_sockets || e2e_log "sway's X server left its socket or lock"
+    e2e_poll 5 _dk_check_x_sockets || e2e_log "sway's X server left its socket"
     unset WAYLAND_DISPLAY SWAYSOCK DISPLAY
 }
 
@@ -390,7 +387,8 @@ dk_start_mutter() {
     e2e_poll 20 _dk_mutter_ready || e2e_fail "mutter did not start: $(cat "$E2E_DIR/mutter.log")"
     local n
     n=$(sed -n 's/.*Using public X11 display :\([0-9]*\),.*/\1/p' "$E2E_DIR/mutter.log" | head -n 1)
-    DK_X_DISPLAYS+=("$n" "$(sed -n 's/.*(using :\([0-9]*\) for managed services).*/\1/p' "$E2E_DIR/mutter.log" | head -n 1)")
+    _dk_note_x_socket "$n"
+    _dk_note_x_socket "$(sed -n 's/.*(using :\([0-9]*\) for managed services).*/\1/p' "$E2E_DIR/mutter.log" | head -n 1)"
     export WAYLAND_DISPLAY=$wl DISPLAY=:$n
     XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
     export XAUTHORITY

@@ -10,7 +10,7 @@ dk_start_mutter
 # No settings file: outer right edge on the free area's right, outer bottom one real title
 # bar above the free area's bottom (the full-screen client area).
 e2e_prepare_app </dev/null
-e2e_start_app
+QT_LOGGING_RULES="kestrun.ui.debug=true" e2e_start_app
 id=$(e2e_wait_window '^Kestrun$' 15 | head -n 1) || e2e_fail "no main window (log: $(e2e_app_log))"
 e2e_poll 5 e2e_viewable "$id" || e2e_fail "main window not shown"
 e2e_poll 5 test -n "$(e2e_frame_extents "$id")"
@@ -24,6 +24,7 @@ _outer() {
 _flush() { [ "$(_outer)" = "$area_w,$((area_h - (top - bottom)))" ]; }
 e2e_poll 5 _flush
 e2e_expect_eq "flush in the corner (frame $left $right $top $bottom)" "$(_outer)" "$area_w,$((area_h - (top - bottom)))"
+_flush || e2e_log "program log: $(e2e_app_log | tr '\n' ';')"
 e2e_signal_app TERM
 e2e_wait_exit 10 || e2e_fail "the program did not end on SIGTERM"
 

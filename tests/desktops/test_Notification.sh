@@ -37,7 +37,9 @@ INI
     e2e_expect_true "$label: the icon's picture along" \
         grep -q '"image-data": \[48, 48, 192, true, 8, 4, {"bytes": 9216}\]' "$DK_NOTIFY_LOG"
 
-    # Closing a box withdraws its own notification only.
+    # Closing a box withdraws its own notification only. A box takes no keys in its first
+    # second (they were meant for another window).
+    sleep 1.5
     top=$(e2e_stacking | grep -Fx -f <(echo "$boxes") | tail -n 1)
     e2e_key "$top" Return
     e2e_poll 5 _closed 1
