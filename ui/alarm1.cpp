@@ -15,6 +15,7 @@
 #include "platform/SystemColors.h"
 #include "platform/TitleBar.h"
 #include "platform/TrayIcon.h"
+#include "platform/X11Desktop.h"
 #include "ui/Appear.h"
 #include "ui/KsLstBox.h"
 #include "ui/OptFrm.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 #include <tuple>
 #include <utility>
 
@@ -711,11 +713,18 @@ void TMainForm::FormMouseDown(Qt::MouseButton Button, QPoint Pos)
 {
     if (Button != Qt::LeftButton)
         return;
-    Panel1->grabMouse();
     DragStart = Pos;
+    Dragging = true;
+    m_compositorDrag = m_movesIgnored || WindowManagerIgnoresMoves();
+    if (!m_compositorDrag)
+        StartOutlineDrag();
+}
+
+void TMainForm::StartOutlineDrag()
+{
+    Panel1->grabMouse();
     DragRect = OuterGeometry(this);
     m_outline->Show(DragRect);
-    Dragging = true;
 }
 
 void TMainForm::FormMouseMove(QPoint Pos)
@@ -724,10 +733,24 @@ void TMainForm::FormMouseMove(QPoint Pos)
         return;
     if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
         // The release went elsewhere (the window was re-framed under the mouse).
-        Panel1->releaseMouse();
-        m_outline->Hide();
+        if (!m_compositorDrag) {
+            Panel1->releaseMouse();
+            m_outline->Hide();
+        }
         Dragging = false;
         return;
+    }
+    if (m_compositorDrag) {
+        if ((Pos - DragStart).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_compositorDrag = false;
+        // The compositor moves the window with the pointer from here and takes the release.
+        if (windowHandle() && windowHandle()->startSystemMove()) {
+            qCDebug(lcUi) << "drag handed to the window manager";
+            Dragging = false;
+            return;
+        }
+        StartOutlineDrag();
     }
     DragRect = OuterGeometry(this).translated(Pos - DragStart);
     m_outline->Move(DragRect);
@@ -737,10 +760,32 @@ void TMainForm::FormMouseUp(Qt::MouseButton Button, QPoint Pos)
 {
     if (Button != Qt::LeftButton || !Dragging)
         return;
+    Dragging = false;
+    if (m_compositorDrag) {
+        // A click: the pointer never went far enough to move the window.
+        m_compositorDrag = false;
+        return;
+    }
     Panel1->releaseMouse();
     m_outline->Hide();
+    const QPoint From = OuterPos();
     move(pos() + (Pos - DragStart));
-    Dragging = false;
+    CheckMoveTookEffect(From, From + (Pos - DragStart));
+}
+
+void TMainForm::CheckMoveTookEffect(QPoint From, QPoint To)
+{
+    if (From == To || !isVisible())
+        return;
+    // A window manager that leaves the window where it was ignores moves (a tiling one):
+    // later drags are handed to it.
+    QTimer::singleShot(500, this, [this, From, To] {
+        if (!isVisible() || Dragging || OuterPos() != From)
+            return;
+        qCInfo(lcUi) << "the window manager did not move the window to" << To
+                     << "; drags go to the window manager from now on";
+        m_movesIgnored = true;
+    });
 }
 
 QPushButton *TMainForm::AcceleratedButton(const QKeyEvent *Event) const

@@ -182,4 +182,11 @@ private:
     bool Dragging = false;
     QPoint DragStart;
     QRect DragRect;
+    // Where the window manager does not move the window as asked, a drag on the body
+    // goes to it (compositor drag); a press waits for the pointer to move first, so
+    // that clicks and double clicks stay the window's.
+    bool m_compositorDrag = false;
+    bool m_movesIgnored = false;
+    void StartOutlineDrag();
+    void CheckMoveTookEffect(QPoint From, QPoint To);
 };

@@ -486,6 +486,33 @@ TEST(OutlineOverlay, FollowsTheRectangleAsAOnePixelRingThatTakesNoInput)
     EXPECT_FALSE(outline.isVisible());
 }
 
+TEST(OutlineOverlay, OnACompositedScreenARingOfOpaquePixelsOverSeeThrough)
+{
+    TOutlineOverlay outline;
+    outline.SetTranslucentForTest(1);
+    outline.Show(QRect(100, 50, 60, 40));
+    EXPECT_TRUE(outline.Translucent());
+    EXPECT_TRUE(outline.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(outline.mask().isEmpty()) << "no shape: some compositors leave its copies behind";
+    QImage Image(outline.size(), QImage::Format_ARGB32);
+    Image.fill(Qt::transparent);
+    outline.render(&Image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const QPoint Edge : {QPoint(0, 0), QPoint(59, 0), QPoint(0, 39), QPoint(59, 39), QPoint(30, 0)})
+        EXPECT_EQ(qAlpha(Image.pixel(Edge)), 255) << Edge.x() << "," << Edge.y();
+    for (const QPoint Inside : {QPoint(1, 1), QPoint(30, 20), QPoint(58, 38)})
+        EXPECT_EQ(qAlpha(Image.pixel(Inside)), 0) << Inside.x() << "," << Inside.y() << ": never a solid block";
+
+    // The compositor went away: the next drag's outline is a shaped window again.
+    outline.Hide();
+    outline.SetTranslucentForTest(0);
+    outline.Show(QRect(100, 50, 60, 40));
+    EXPECT_FALSE(outline.Translucent());
+    EXPECT_FALSE(outline.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(outline.mask().contains(QPoint(0, 0)));
+    EXPECT_FALSE(outline.mask().contains(QPoint(30, 20)));
+    outline.Hide();
+}
+
 TEST(OutlineOverlay, DoesNotTakeTheFocus)
 {
     QWidget window;

@@ -4,9 +4,11 @@
 #include "platform/Application.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBoxes.h"
+#include "platform/OutlineOverlay.h"
 #include "platform/QtSignalTimer.h"
 #include "platform/TitleBar.h"
 #include "platform/TrayIcon.h"
+#include "platform/X11Desktop.h"
 #include "support/FakeClock.h"
 #include "ui/Appear.h"
 #include "ui/KsLstBox.h"
@@ -1063,6 +1065,44 @@ TEST_F(alarm1, DraggingTheBodyMovesTheWindowOnRelease)
     const QPoint Start = Form->pos();
     QTest::mouseRelease(Window, Qt::LeftButton, {}, Body + QPoint(30, 30));
     EXPECT_EQ(Form->pos(), Start);
+}
+
+// Where the window manager ignores the program's moves the drag is handed to it once
+// the pointer has moved a little; where it cannot take it (offscreen), the outline drag
+// runs after all. A click moves nothing and shows no outline.
+TEST_F(alarm1, DragGoesToTheWindowManagerWhereItIgnoresMoves)
+{
+    SetWindowManagerIgnoresMovesForTest(1);
+    Show();
+    QWindow *Window = Form->windowHandle();
+    ASSERT_TRUE(Window);
+    const QPoint Body = Form->Panel1->mapTo(Form.get(), QPoint(10, 10));
+    const auto OutlineShown = [] {
+        const QWidgetList Windows = QApplication::topLevelWidgets();
+        return std::any_of(Windows.begin(), Windows.end(), [](QWidget *W) {
+            return qobject_cast<TOutlineOverlay *>(W) && W->isVisible();
+        });
+    };
+
+    QPoint Start = Form->pos();
+    QTest::mousePress(Window, Qt::LeftButton, {}, Body);
+    EXPECT_FALSE(OutlineShown()) << "a press alone starts nothing";
+    QTest::mouseRelease(Window, Qt::LeftButton, {}, Body);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->pos(), Start);
+    EXPECT_FALSE(OutlineShown());
+
+    QTest::mousePress(Window, Qt::LeftButton, {}, Body);
+    QTest::mouseMove(Window, Body + QPoint(1, 1));
+    EXPECT_FALSE(OutlineShown()) << "not before the pointer has gone a drag's distance";
+    QTest::mouseMove(Window, Body + QPoint(25, 10));
+    QTest::mouseMove(Window, Body + QPoint(50, 20));
+    EXPECT_TRUE(OutlineShown()) << "offscreen cannot move the window itself: the outline drag runs";
+    QTest::mouseRelease(Window, Qt::LeftButton, {}, Body + QPoint(50, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->pos(), Start + QPoint(50, 20));
+    EXPECT_FALSE(OutlineShown());
+    SetWindowManagerIgnoresMovesForTest(-1);
 }
 
 // A real double click: press, release, double-click, release.

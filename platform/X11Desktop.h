@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// What the X11 desktop the program runs on does, asked of the X server. On another
+// platform (Wayland, offscreen) every answer is the empty one.
+
+// Whether a compositing manager runs (it owns the _NET_WM_CM_S<screen> selection):
+// then a window's transparent pixels show what is below it.
+bool X11CompositorRunning();
+
+// The window manager's name (_NET_WM_NAME of its _NET_SUPPORTING_WM_CHECK window),
+// empty without one.
+QString X11WindowManagerName();
+
+// Whether the window manager ignores where the program moves its windows (Wayland
+// itself, and the X11 side of wlroots compositors such as sway): a drag is then handed
+// to it. Tests can fix the answer (0 or 1; -1 asks again).
+bool WindowManagerIgnoresMoves();
+void SetWindowManagerIgnoresMovesForTest(int Value);
