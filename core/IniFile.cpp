@@ -153,6 +153,64 @@ QString OneLine(const QString &Value)
     return S;
 }
 
+bool IsBlank(QChar C)
+{
+    return C == QLatin1Char(' ') || C == QLatin1Char('\t');
+}
+
+QString TrimBlanks(QString S)
+{
+    qsizetype End = S.size();
+    while (End > 0 && IsBlank(S[End - 1]))
+        --End;
+    qsizetype Start = 0;
+    while (Start < End && IsBlank(S[Start]))
+        ++Start;
+    return S.mid(Start, End - Start);
+}
+
+// Begins and ends with the same double or single quote.
+bool IsQuotedPair(const QString &S)
+{
+    return S.size() >= 2 && (S.front() == QLatin1Char('"') || S.front() == QLatin1Char('\'')) &&
+           S.back() == S.front();
+}
+
+// A stored value as it is read: one pair of matching quotes round the whole value goes,
+// as the platform's reader does. Blanks inside the quotes are trimmed as well, and so are
+// any a cut leaves at the end: a value read is always one a save writes back unchanged.
+QString ValueOf(const char *Stored)
+{
+    QString V = QString::fromUtf8(Stored);
+    if (IsQuotedPair(V))
+        V = TrimBlanks(V.mid(1, V.size() - 2));
+    V = LeftCharacters(V, TIniFile::MaxValueLength);
+    while (!V.isEmpty() && IsBlank(V.back()))
+        V.chop(1);
+    return V;
+}
+
+// The text to store for Value so that ValueOf gives it back (blanks aside).
+QString StoredForm(const QString &Value)
+{
+    const QString T = TrimBlanks(OneLine(Value));
+    return IsQuotedPair(T) ? QLatin1Char('"') + T + QLatin1Char('"') : OneLine(Value);
+}
+
+// A line the parser would skip, and a save would therefore leave out: a section line
+// without its "]" (the parser would take the next line into the section's name), or a
+// line that is neither blank, a comment nor name=value with a name.
+bool IsMalformed(std::string_view L)
+{
+    const size_t First = L.find_first_not_of(" \t");
+    if (First == std::string_view::npos || IsCommentChar(L[First]))
+        return false;
+    if (L[First] == '[')
+        return L.find(']', First) == std::string_view::npos;
+    const size_t Eq = L.find('=', First);
+    return Eq == std::string_view::npos || Eq == First;
+}
+
 void Check(SI_Error Rc)
 {
     if (Rc == SI_NOMEM)
@@ -175,6 +233,9 @@ struct TIniFile::TImpl
     TIni Ini{true, true, false}; // UTF-8, duplicate keys kept as they stand, no multi-line values
     QString Path;
     bool ReadFailed = false;
+    QByteArray Original;
+    QString ConvertedFrom;
+    QList<TIniFile::TLine> Malformed;
     std::string Trailer;
     // The comment above an erased section, for the section written anew.
     std::map<std::string, std::string> ErasedComments;
@@ -212,9 +273,49 @@ TIniFile::TIniFile(const QString &FileName) : d(std::make_unique<TImpl>())
         d->ReadFailed = true;
         return;
     }
-    const QByteArray Text = NormalizeText(Raw);
+    d->Original = Raw;
+    const QByteArray Normal = NormalizeText(Raw, &d->ConvertedFrom);
+    if (!d->ConvertedFrom.isEmpty())
+        qCInfo(lcSettings) << d->Path << "is" << d->ConvertedFrom << "text: read converted, saved as UTF-8";
+    // Malformed lines never reach the parser, which would misread the lines after them.
+    QByteArray Text;
+    Text.reserve(Normal.size());
+    int Number = 0;
+    for (const std::string_view L : SplitLines(Normal)) {
+        ++Number;
+        if (IsMalformed(L)) {
+            d->Malformed.append({Number, QString::fromUtf8(L.data(), qsizetype(L.size()))});
+            qCInfo(lcSettings) << "line" << Number << "of" << d->Path << "is not a section, key or comment";
+            continue;
+        }
+        // The parser takes comments from their ";" on, and a comment at the very top as
+        // the file's own, which it writes with a blank line after it: give it the lines
+        // in that form now, so that the first save lays them out as every later one does.
+        const size_t First = L.find_first_not_of(" \t");
+        if (First == std::string_view::npos && Text.isEmpty())
+            continue;
+        const std::string_view Kept =
+            First != std::string_view::npos && IsCommentChar(L[First]) ? L.substr(First) : L;
+        Text.append(Kept.data(), qsizetype(Kept.size()));
+        Text.append('\n');
+    }
     Check(d->Ini.LoadData(Text.constData(), size_t(Text.size())));
     d->Trailer = TrailingComments(Text);
+}
+
+QList<TIniFile::TLine> TIniFile::MalformedLines() const
+{
+    return d->Malformed;
+}
+
+QString TIniFile::ConvertedFrom() const
+{
+    return d->ConvertedFrom;
+}
+
+QByteArray TIniFile::OriginalBytes() const
+{
+    return d->Original;
 }
 
 TIniFile::~TIniFile() = default;
@@ -229,14 +330,14 @@ QString TIniFile::ReadString(const QString &Section, const QString &Ident, const
     const char *V = d->Find(Section.toUtf8(), Ident.toUtf8());
     if (!V)
         return Default;
-    return LeftCharacters(QString::fromUtf8(V), MaxValueLength);
+    return ValueOf(V);
 }
 
 int32_t TIniFile::ReadInteger(const QString &Section, const QString &Ident, int32_t Default) const
 {
     const char *V = d->Find(Section.toUtf8(), Ident.toUtf8());
     int32_t Value = 0;
-    if (!V || !ParseInteger(QString::fromUtf8(V), Value))
+    if (!V || !ParseInteger(ValueOf(V), Value))
         return Default;
     return Value;
 }
@@ -262,9 +363,9 @@ QList<QPair<QString, QString>> TIniFile::ReadSectionValues(const QString &Sectio
               [](const auto *A, const auto *B) { return A->first.nOrder < B->first.nOrder; });
     Pairs.reserve(qsizetype(First.size()));
     for (const auto *P : First) {
-        if (*P->second)
-            Pairs.append({QString::fromUtf8(P->first.pItem),
-                          LeftCharacters(QString::fromUtf8(P->second), MaxValueLength)});
+        QString V = ValueOf(P->second);
+        if (!V.isEmpty())
+            Pairs.append({QString::fromUtf8(P->first.pItem), std::move(V)});
     }
     return Pairs;
 }
@@ -278,7 +379,7 @@ void TIniFile::WriteString(const QString &Section, const QString &Ident, const Q
 {
     const QByteArray S = OneLine(Section).toUtf8();
     const QByteArray K = OneLine(Ident).toUtf8();
-    const QByteArray V = OneLine(Value).toUtf8();
+    const QByteArray V = StoredForm(Value).toUtf8();
     if (!d->Ini.GetSection(S.constData())) {
         auto It = d->ErasedComments.find(AsciiLower(S.toStdString()));
         if (It != d->ErasedComments.end()) {
@@ -318,15 +419,27 @@ QByteArray TIniFile::Text() const
     std::string Saved;
     TIni::StringWriter Writer(Saved);
     Check(d->Ini.Save(Writer, false));
-    // The parser's layout puts two blank lines between sections; one is enough.
+    // The parser's layout puts two blank lines between sections; one is enough. An empty
+    // section without a name ("[]", or keys above every section that are gone) leaves
+    // blank lines at the top: none are written there.
     std::string Out;
     Out.reserve(Saved.size());
     int Newlines = 0;
     for (char C : Saved) {
         Newlines = C == '\n' ? Newlines + 1 : 0;
-        if (Newlines <= 2)
+        if (Newlines <= 2 && !(C == '\n' && Out.empty()))
             Out.push_back(C);
     }
+    // Comments at the very top are the file's own comment when read again, which is
+    // written with a blank line after it; so they get one now (the comment of a section
+    // that has become the first one).
+    size_t Top = 0;
+    while (Top < Out.size() && IsCommentChar(Out[Top])) {
+        const size_t End = Out.find('\n', Top);
+        Top = End == std::string::npos ? Out.size() : End + 1;
+    }
+    if (Top > 0 && Top < Out.size() && Out[Top] != '\n')
+        Out.insert(Top, 1, '\n');
     if (!d->Trailer.empty()) {
         if (!Out.empty())
             Out.push_back('\n');
@@ -400,11 +513,33 @@ bool TIniFile::ParseInteger(QStringView Text, int32_t &Value)
     return true;
 }
 
-QByteArray TIniFile::NormalizeText(const QByteArray &Raw)
+QByteArray TIniFile::NormalizeText(const QByteArray &Raw, QString *Converted)
 {
+    const bool Le = Raw.startsWith("\xFF\xFE"), Be = Raw.startsWith("\xFE\xFF");
+    if (Le || Be) {
+        // An odd last byte is half a character and is dropped.
+        const qsizetype N = (Raw.size() - 2) / 2;
+        const auto *P = reinterpret_cast<const unsigned char *>(Raw.constData()) + 2;
+        QString S(N, Qt::Uninitialized);
+        for (qsizetype I = 0; I < N; ++I) {
+            const char16_t Lo = P[2 * I], Hi = P[2 * I + 1];
+            S[I] = QChar(Le ? char16_t(Lo | Hi << 8) : char16_t(Lo << 8 | Hi));
+        }
+        if (S.endsWith(QChar(0x1A)))
+            S.chop(1);
+        S.replace(QChar(0), QLatin1Char(' '));
+        if (Converted)
+            *Converted = Le ? QStringLiteral("UTF-16 LE") : QStringLiteral("UTF-16 BE");
+        return S.toUtf8();
+    }
+    if (Converted)
+        Converted->clear();
     QByteArray Text = Raw;
     if (Text.startsWith("\xEF\xBB\xBF"))
         Text.remove(0, 3);
+    // The end-of-file mark of old editors ends the text.
+    if (Text.endsWith('\x1A'))
+        Text.chop(1);
     Text.replace('\0', ' ');
     if (IsValidUtf8(Text.constData(), Text.size()))
         return Text;

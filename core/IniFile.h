@@ -44,7 +44,12 @@ public:
     QList<QPair<QString, QString>> ReadSectionValues(const QString &Section) const;
     bool SectionExists(const QString &Section) const;
 
-    // CR, LF and NUL in a value become blanks: a value stays on its own line.
+    // Values are read without their outer blanks and without one pair of matching double
+    // or single quotes around the whole value.
+    //
+    // CR, LF and NUL in a value become blanks: a value stays on its own line. A value that
+    // itself begins and ends with the same quote is written inside one more pair, so that
+    // it reads back as it was.
     void WriteString(const QString &Section, const QString &Ident, const QString &Value);
     void WriteInteger(const QString &Section, const QString &Ident, int32_t Value);
     void WriteBool(const QString &Section, const QString &Ident, bool Value);
@@ -60,9 +65,26 @@ public:
     // Decimal with an optional sign after leading blanks, or hexadecimal after "0x", "0X"
     // or "$" (up to 32 bits). False for anything else, or a decimal outside 32 bits.
     static bool ParseInteger(QStringView Text, int32_t &Value);
-    // File bytes as UTF-8: a line that is not valid UTF-8 is taken as Windows-1252; a
-    // leading byte-order mark is dropped and NUL bytes become blanks.
-    static QByteArray NormalizeText(const QByteArray &Raw);
+    // File bytes as UTF-8: UTF-16 with a byte-order mark is read as its text; otherwise a
+    // line that is not valid UTF-8 is taken as Windows-1252. A leading byte-order mark and
+    // one end-of-file mark (Ctrl-Z) as the very last character are dropped, NUL becomes
+    // a blank. Converted, when given, names the encoding a UTF-16 file was read from.
+    static QByteArray NormalizeText(const QByteArray &Raw, QString *Converted = nullptr);
+
+    // A line of the file that the reader could not use and that a save leaves out: a
+    // section name without its "]", or a line that is neither a comment nor name=value.
+    struct TLine
+    {
+        int Number; // from 1, in the file as read
+        QString Text;
+        bool operator==(const TLine &) const = default;
+    };
+    QList<TLine> MalformedLines() const;
+    // "UTF-16 LE" or "UTF-16 BE" when the file was read from UTF-16 (a save writes
+    // UTF-8); empty otherwise.
+    QString ConvertedFrom() const;
+    // The file's bytes as they were read; empty for a missing file.
+    QByteArray OriginalBytes() const;
 
 private:
     struct TImpl;

@@ -134,7 +134,11 @@ void ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm)
         Alarm.Message = LeftCharacters(Line.mid(15), MessageLength);
     }
     // Blanks at the end of a message do not come back: the file's reader trims every
-    // value, as INI readers do. Blanks inside and in front of the message are kept.
+    // value, as INI readers do, and so does the cut at 255 characters (a save and a load
+    // then give the same line). Blanks inside and in front of the message are kept.
+    while (!Alarm.Message.isEmpty() &&
+           (Alarm.Message.back() == QLatin1Char(' ') || Alarm.Message.back() == QLatin1Char('\t')))
+        Alarm.Message.chop(1);
 }
 
 void LoadSettings(TSettingsTarget &Target, const QString &Path)

@@ -1,5 +1,7 @@
 // Arbitrary bytes as the settings file: the load must neither crash nor hang, the list
 // must stay sorted with one event per time, and a save and a load must give it back.
+// Saving over the file a second time after loading the first save changes no byte: any
+// input the program's own rewriting keeps changing is a find.
 #include "core/Errors.h"
 #include "core/Settings.h"
 #include "tests/support/FakeSettingsTarget.h"
@@ -25,6 +27,12 @@ QString TrimmedEnd(QString S)
     return S;
 }
 
+QByteArray ReadAll(const QString &Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
 void Require(bool Condition)
 {
     if (!Condition)
@@ -37,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     static const QString In = TempPath("in");
     static const QString Out = TempPath("out");
+    static const QString Twice = TempPath("twice");
     // Removes the two files when the fuzzer exits.
     static const struct TCleanup
     {
@@ -44,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         {
             QFile::remove(In);
             QFile::remove(Out);
+            QFile::remove(Twice);
         }
     } Cleanup;
     {
@@ -66,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         Require(K == 0 || T.GetItem(K - 1)->Time < A->Time);
     }
 
+    // The save goes over a copy of the file, as the program saves over the file it read,
+    // keeping what it does not know.
+    QFile::remove(Out);
+    QFile::copy(In, Out);
     SaveSettings(T, Out);
     TFakeSettingsTarget Back;
     Back.Now = T.Now;
@@ -80,5 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
             Back.Appearance.MainWindowColor == T.Appearance.MainWindowColor &&
             Back.Appearance.ListColor == T.Appearance.ListColor && Back.Left == T.Left && Back.Top == T.Top &&
             Back.Stored == T.Stored);
+
+    QFile::remove(Twice);
+    QFile::copy(Out, Twice);
+    SaveSettings(Back, Twice);
+    Require(ReadAll(Out) == ReadAll(Twice));
     return 0;
 }

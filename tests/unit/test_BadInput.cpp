@@ -97,12 +97,14 @@ QString TrimBlanks(QString S, bool Front)
     return S;
 }
 
-// The message an event line gives back; Prefix is the line before the message.
+// The message an event line gives back; Prefix is the line before the message. Blanks
+// that the cut at 255 characters leaves at the end go too.
 QString MessageBack(const QString &Prefix, const QString &Message)
 {
     const QString Value =
         LeftCharacters(TrimBlanks(Prefix + OneLine(Message), false), TIniFile::MaxValueLength);
-    return Value.size() > Prefix.size() ? LeftCharacters(Value.mid(Prefix.size()), 255) : QString();
+    return Value.size() > Prefix.size() ? TrimBlanks(LeftCharacters(Value.mid(Prefix.size()), 255), false)
+                                        : QString();
 }
 
 // Section -> keys, in file order, as a plain reader of the file's lines sees them.

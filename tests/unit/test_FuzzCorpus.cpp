@@ -1,6 +1,7 @@
 // The inputs the fuzzers found, kept as regression files and run through the same steps
 // as the fuzz targets: a settings file loads into a sorted list with one event per time
-// and survives a save and a load; a time text is refused or reads back as itself.
+// and survives a save and a load, and saving over the saved file again changes no byte;
+// a time text is refused or reads back as itself.
 #include "core/Errors.h"
 #include "core/Settings.h"
 #include "core/Struct.h"
@@ -65,7 +66,11 @@ TEST(FuzzCorpus, SettingsFilesLoadSortedAndSurviveASave)
         }
         Events += T.ItemCount();
 
+        // Saved over a copy, as the program saves over the file it read.
+        QFile::remove(Out);
+        ASSERT_TRUE(QFile::copy(Path, Out));
         SaveSettings(T, Out);
+        const QByteArray Once = ReadAll(Out);
         TFakeSettingsTarget Back;
         Back.Now = T.Now;
         LoadSettings(Back, Out);
@@ -89,6 +94,8 @@ TEST(FuzzCorpus, SettingsFilesLoadSortedAndSurviveASave)
         EXPECT_EQ(Back.Left, T.Left);
         EXPECT_EQ(Back.Top, T.Top);
         EXPECT_EQ(Back.Stored, T.Stored);
+        SaveSettings(Back, Out);
+        EXPECT_EQ(ReadAll(Out), Once) << "the second save changed the file";
     }
     RecordProperty("Files", int(Files.size()));
     RecordProperty("Refused", Refused);

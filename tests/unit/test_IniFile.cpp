@@ -238,3 +238,151 @@ TEST_F(IniFileTest, OnlyCommentsSurviveWhole)
     TIniFile Ini(Path);
     EXPECT_EQ(Ini.Text(), "; one\n; two\n\n; three\n");
 }
+
+TEST(IniFileParse, Utf16WithAMarkIsReadAsItsTextAndCtrlZEndsTheText)
+{
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Raw;
+        QByteArray Text;
+        const char *Converted;
+    };
+    const TCase Cases[] = {
+        {"utf-16 le", QByteArray("\xFF\xFEk\0=\0\xE9\0\xAC\x20\r\0\n\0", 14), "k=\xC3\xA9\xE2\x82\xAC\r\n",
+         "UTF-16 LE"},
+        {"utf-16 be, a pair", QByteArray("\xFE\xFF\0k\0=\xD8\x3D\xDE\x00", 10), "k=\xF0\x9F\x98\x80",
+         "UTF-16 BE"},
+        {"utf-16 NUL, Ctrl-Z and an odd byte", QByteArray("\xFF\xFEk\0\0\0v\0\x1A\0x", 11), "k v",
+         "UTF-16 LE"},
+        {"utf-16 mark alone", "\xFF\xFE", "", "UTF-16 LE"},
+        {"Ctrl-Z at the very end", "k=v\r\n\x1A", "k=v\r\n", ""},
+        {"Ctrl-Z ends the last value", "k=v\x1A", "k=v", ""},
+        {"only one end mark goes", "k=v\x1A\x1A", "k=v\x1A", ""},
+        {"Ctrl-Z inside stays",
+         "k=a\x1A"
+         "b\n",
+         "k=a\x1A"
+         "b\n",
+         ""},
+        {"utf-8 mark and Ctrl-Z", "\xEF\xBB\xBFk=v\x1A", "k=v", ""},
+        {"Windows-1252 and Ctrl-Z", "k=\xE9\x1A", "k=\xC3\xA9", ""},
+    };
+    for (const TCase &C : Cases) {
+        QString Converted = QStringLiteral("unset");
+        EXPECT_EQ(TIniFile::NormalizeText(C.Raw, &Converted), C.Text) << C.Name;
+        EXPECT_EQ(Converted, QLatin1String(C.Converted)) << C.Name;
+    }
+}
+
+TEST_F(IniFileTest, Utf16FileIsReadAndSavedAsUtf8)
+{
+    const QString Text = QStringLiteral("[S]\r\nK=Gr\u00FC\u00DF\r\n");
+    QByteArray Raw("\xFF\xFE");
+    for (QChar C : Text)
+        Raw.append(char(C.unicode() & 0xFF)).append(char(C.unicode() >> 8));
+    Put(Raw);
+    TIniFile Ini(Path);
+    EXPECT_EQ(Ini.ConvertedFrom(), "UTF-16 LE");
+    EXPECT_EQ(Ini.OriginalBytes(), Raw);
+    EXPECT_EQ(Ini.ReadString("S", "K", ""), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"));
+    Ini.UpdateFile();
+    EXPECT_EQ(Get(), "[S]\nK=Gr\xC3\xBC\xC3\x9F\n");
+    EXPECT_EQ(TIniFile(Path).ConvertedFrom(), "");
+}
+
+TEST_F(IniFileTest, OnePairOfQuotesRoundAValueIsNotPartOfIt)
+{
+    Put("[S]\n"
+        "Number=\"440\"\n"
+        "Single='Arial'\n"
+        "Blanks=  \" padded \"  \n"
+        "Twice=\"\"x\"\"\n"
+        "Mixed=\"x'\n"
+        "One=\"\n"
+        "Inner=a \"b\" c\n"
+        "Empty=\"\"\n"
+        "Hex='$10'\n");
+    TIniFile Ini(Path);
+    EXPECT_EQ(Ini.ReadInteger("S", "Number", 0), 440);
+    EXPECT_EQ(Ini.ReadInteger("S", "Hex", 0), 16);
+    EXPECT_EQ(Ini.ReadString("S", "Single", ""), "Arial");
+    EXPECT_EQ(Ini.ReadString("S", "Blanks", ""), "padded");
+    EXPECT_EQ(Ini.ReadString("S", "Twice", ""), "\"x\"");
+    EXPECT_EQ(Ini.ReadString("S", "Mixed", ""), "\"x'");
+    EXPECT_EQ(Ini.ReadString("S", "One", ""), "\"");
+    EXPECT_EQ(Ini.ReadString("S", "Inner", ""), "a \"b\" c");
+    EXPECT_EQ(Ini.ReadString("S", "Empty", "d"), "");
+    EXPECT_THAT(Ini.ReadSectionValues("S"),
+                ElementsAre(Pair("Number", "440"), Pair("Single", "Arial"), Pair("Blanks", "padded"),
+                            Pair("Twice", "\"x\""), Pair("Mixed", "\"x'"), Pair("One", "\""),
+                            Pair("Inner", "a \"b\" c"), Pair("Hex", "$10")));
+
+    // What is written reads back as it was; keys not written keep their quotes.
+    const QStringList Values = {"\"x\"", "'y'", "\"", "''", "\"'\"", "a\"b\"", "  \"z\"  ", "plain"};
+    for (qsizetype I = 0; I < Values.size(); ++I)
+        Ini.WriteString("W", QStringLiteral("K%1").arg(I), Values[I]);
+    Ini.UpdateFile();
+    EXPECT_TRUE(Get().startsWith("[S]\nNumber=\"440\"\nSingle='Arial'\n")) << Get().toStdString();
+    EXPECT_TRUE(Get().endsWith("[W]\nK0=\"\"x\"\"\nK1=\"'y'\"\nK2=\"\nK3=\"''\"\nK4=\"\"'\"\"\nK5=a\"b\"\n"
+                               "K6=\"\"z\"\"\nK7=plain\n"))
+        << Get().toStdString();
+    TIniFile Back(Path);
+    for (qsizetype I = 0; I < Values.size(); ++I)
+        EXPECT_EQ(Back.ReadString("W", QStringLiteral("K%1").arg(I), ""), Values[I].trimmed()) << I;
+}
+
+TEST_F(IniFileTest, LinesThatAreNoSectionKeyOrCommentAreLeftOutAndNamed)
+{
+    // A section line without its "]" used to take the next line into the section's name,
+    // and each save wrote one more broken line.
+    Put("[Sound]\r\n"
+        "Tone1=440\r\n"
+        "[Coords\r\n"
+        "MainX=10\r\n"
+        "  no equals sign\r\n"
+        "=no name\r\n"
+        "   ; a comment\r\n"
+        "[Events]\r\n"
+        "Event0=08:00:00 0 0 0 kept\r\n"
+        "[\r\n");
+    TIniFile Ini(Path);
+    using L = TIniFile::TLine;
+    EXPECT_THAT(Ini.MalformedLines(),
+                ElementsAre(L{3, "[Coords"}, L{5, "  no equals sign"}, L{6, "=no name"}, L{10, "["}));
+    EXPECT_EQ(Ini.ReadInteger("Sound", "MainX", 0), 10) << "the key stays in the section above";
+    EXPECT_FALSE(Ini.SectionExists("Coords"));
+    EXPECT_EQ(Ini.ReadString("Events", "Event0", ""), "08:00:00 0 0 0 kept");
+    Ini.UpdateFile();
+    const QByteArray Once = Get();
+    EXPECT_EQ(Once, "[Sound]\nTone1=440\nMainX=10\n\n; a comment\n[Events]\nEvent0=08:00:00 0 0 0 kept\n");
+    TIniFile Again(Path);
+    EXPECT_TRUE(Again.MalformedLines().isEmpty());
+    Again.UpdateFile();
+    EXPECT_EQ(Get(), Once);
+}
+
+TEST_F(IniFileTest, SavedLayoutIsTheOneTheNextSaveWrites)
+{
+    // Each of these laid the file out anew at the second save.
+    const QByteArray Files[] = {
+        "\xEF\xBB\xBF[]",                    // an empty section without a name on top
+        " ; c\n[Other]\nk=v\n",              // an indented comment on top
+        "\n\n; c\n[Other]\nk=v\n",           // blank lines above the first comment
+        "[List]\nE0=x\n; c\n[Other]\nk=v\n", // a comment that comes to the top
+        "k=outside\n[S]\nx=1\n",             // keys above every section
+    };
+    for (const QByteArray &File : Files) {
+        Put(File);
+        TIniFile First(Path);
+        First.EraseSection("List");
+        First.WriteString("S", "x", "2");
+        First.UpdateFile();
+        const QByteArray Once = Get();
+        TIniFile Second(Path);
+        Second.EraseSection("List");
+        Second.WriteString("S", "x", "2");
+        Second.UpdateFile();
+        EXPECT_EQ(Get(), Once) << File.toStdString();
+    }
+}

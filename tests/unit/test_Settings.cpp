@@ -968,3 +968,182 @@ TEST_F(SettingsFile, BrokenFilesLoadIntoASortedListAndSurviveASave)
     EXPECT_GT(Errors, 100);
     EXPECT_GT(Events, 10000);
 }
+
+// Files made or edited by other programs, byte for byte, through a load and a save: what
+// comes back, what the save writes, and that a second load and save changes no byte.
+namespace {
+
+QByteArray Utf16(const QString &Text, bool BigEndian)
+{
+    QByteArray Out = BigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar C : Text) {
+        const char Hi = char(C.unicode() >> 8), Lo = char(C.unicode() & 0xFF);
+        Out.append(BigEndian ? Hi : Lo);
+        Out.append(BigEndian ? Lo : Hi);
+    }
+    return Out;
+}
+
+struct TForeignFile
+{
+    const char *Name;
+    QByteArray Bytes;
+    std::function<void(TState &)> Expect; // changes from the defaults, loaded at noon
+    QStringList Saved;                    // lines the save must write, in this order
+};
+
+void PrintTo(const TForeignFile &C, std::ostream *Os)
+{
+    *Os << C.Name;
+}
+
+const QString WakeUp = QStringLiteral("07:00:00 0 0 0 Wake up");
+
+const TForeignFile ForeignFiles[] = {
+    {"Utf16LittleEndian",
+     Utf16(QStringLiteral("[Sound]\r\nTone1=440\r\n[Events]\r\nEvent0=07:00:00 0 0 0 Wake up\r\n"), false),
+     [](TState &S) {
+         S.Tone1 = 440;
+         S.Events = {{"07:00:00", Persistent | DoneToday, QString(), "Wake up"}};
+     },
+     {"[Sound]", "Tone1=440", "[Events]", "Event0=" + WakeUp}},
+    {"Utf16BigEndianBeyondLatin1",
+     Utf16(QStringLiteral("[Appearance]\nMainFontName=Caf\u00E9\n[Events]\nEvent0=13:00:00 1 0 0 \u20AC ") +
+               QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("\n"),
+           true),
+     [](TState &S) {
+         S.MainFont.Name = QString::fromUtf8("Caf\xC3\xA9");
+         S.Events = {{"13:00:00", Silent | Persistent, QString(),
+                      QString::fromUtf8("\xE2\x82\xAC \xF0\x9F\x98\x80")}};
+     },
+     {QString::fromUtf8("MainFontName=Caf\xC3\xA9"),
+      QString::fromUtf8("Event0=13:00:00 1 0 0 \xE2\x82\xAC \xF0\x9F\x98\x80")}},
+    {"QuotedValuesLoseOnePair",
+     "[Sound]\r\nTone1=\"440\"\r\n[Appearance]\r\nMainFontName=\"Arial\"\r\n[Events]\r\n"
+     "Event0=\"07:00:00 0 0 0 Wake up\"\r\nEvent1='08:00:00 0 0 0 Lunch'\r\n",
+     [](TState &S) {
+         S.Tone1 = 440;
+         S.MainFont.Name = QStringLiteral("Arial");
+         S.Events = {{"07:00:00", Persistent | DoneToday, QString(), "Wake up"},
+                     {"08:00:00", Persistent | DoneToday, QString(), "Lunch"}};
+     },
+     {"Tone1=440", "MainFontName=Arial", "Event0=" + WakeUp, "Event1=08:00:00 0 0 0 Lunch"}},
+    {"QuotesThatStay",
+     "[Appearance]\nMainFontName=\"'Quoted'\"\nListFontName=\"Half\n[Events]\n"
+     "Event0=13:00:00 0 0 0 \"Hi\"\nEvent1=\"14:00:00 0 0 0 \"Bye\"\"\nEvent2=15:00:00 0 0 0 'mixed\"\n",
+     [](TState &S) {
+         S.MainFont.Name = QStringLiteral("'Quoted'");
+         S.ListFont.Name = QStringLiteral("\"Half");
+         S.Events = {{"13:00:00", Persistent, QString(), "\"Hi\""},
+                     {"14:00:00", Persistent, QString(), "\"Bye\""},
+                     {"15:00:00", Persistent, QString(), "'mixed\""}};
+     },
+     // A value that itself begins and ends with one quote goes inside one more pair.
+     {"MainFontName=\"'Quoted'\"", "ListFontName=\"Half", "Event0=13:00:00 0 0 0 \"Hi\"",
+      "Event1=14:00:00 0 0 0 \"Bye\"", "Event2=15:00:00 0 0 0 'mixed\""}},
+    {"CtrlZEndsTheText",
+     "[Events]\r\nEvent0=07:00:00 0 0 0 Wake up\r\nEvent1=13:00:00 0 0 0 last\x1A",
+     [](TState &S) {
+         S.Events = {{"07:00:00", Persistent | DoneToday, QString(), "Wake up"},
+                     {"13:00:00", Persistent, QString(), "last"}};
+     },
+     {"Event0=" + WakeUp, "Event1=13:00:00 0 0 0 last"}},
+    {"CtrlZInsideStays",
+     "[Events]\nEvent0=13:00:00 0 0 0 a\x1A"
+     "b\n",
+     [](TState &S) {
+         S.Events = {{"13:00:00", Persistent, QString(),
+                      QStringLiteral("a\x1A"
+                                     "b")}};
+     },
+     {"Event0=13:00:00 0 0 0 a\x1A"
+      "b"}},
+    // A section line without its "]" is left out; its keys stay where the reader puts
+    // them, in the section above, and are saved there.
+    {"SectionWithoutClosingBracket",
+     "[Sound]\nTone1=440\n[Coords\nMainX=10\n[Events]\nEvent0=08:00:00 0 0 0 kept\n",
+     [](TState &S) {
+         S.Tone1 = 440;
+         S.Events = {{"08:00:00", Persistent | DoneToday, QString(), "kept"}};
+     },
+     {"[Sound]", "Tone1=440", "MainX=10", "[Coords]", "MainX=970", "[Events]", "Event0=08:00:00 0 0 0 kept"}},
+    {"EventsWithoutClosingBracket",
+     "[Sound]\nTone1=440\n[Events\nEvent0=08:00:00 0 0 0 kept\n",
+     [](TState &S) { S.Tone1 = 440; },
+     {"[Sound]", "Tone1=440", "Event0=08:00:00 0 0 0 kept", "[Appearance]"}},
+    {"LinesThatAreNoKeys",
+     "[Sound]\nno equals sign\n=no name\nTone1=440\n[Events]\n[\nEvent0=13:00:00 0 0 0 x\n",
+     [](TState &S) {
+         S.Tone1 = 440;
+         S.Events = {{"13:00:00", Persistent, QString(), "x"}};
+     },
+     {"[Sound]", "Tone1=440", "[Events]", "Event0=13:00:00 0 0 0 x"}},
+    // Forms that were read right before, kept in the table so that nothing breaks them.
+    {"CrLfAndCrLineEnds",
+     "[Sound]\r\nTone1=1\rTone2=2\r\n[Events]\rEvent0=13:00:00 1 1 0 ends\r",
+     [](TState &S) {
+         S.Tone1 = 1;
+         S.Tone2 = 2;
+         S.Events = {{"13:00:00", Silent | TillClosed | Persistent, QString(), "ends"}};
+     },
+     {"Tone1=1", "Tone2=2", "Event0=13:00:00 1 1 0 ends"}},
+    {"Windows1252",
+     "[Appearance]\r\nMainFontName=Caf\xE9\r\n[Events]\r\nEvent0=13:00:00 0 0 0 \x93Gr\xFC\xDF\x94 \x80\r\n",
+     [](TState &S) {
+         S.MainFont.Name = QString::fromUtf8("Caf\xC3\xA9");
+         S.Events = {{"13:00:00", Persistent, QString(),
+                      QString::fromUtf8("\xE2\x80\x9CGr\xC3\xBC\xC3\x9F\xE2\x80\x9D \xE2\x82\xAC")}};
+     },
+     {QString::fromUtf8("MainFontName=Caf\xC3\xA9"),
+      QString::fromUtf8("Event0=13:00:00 0 0 0 \xE2\x80\x9CGr\xC3\xBC\xC3\x9F\xE2\x80\x9D \xE2\x82\xAC")}},
+    {"BlanksAroundNamesAndEquals",
+     "[ Sound ]\n  Tone1 \t=\t 440  \n[Events]\n\tEvent0 = 13:00:00 0 0 0 a = b  \n",
+     [](TState &S) {
+         S.Tone1 = 440;
+         S.Events = {{"13:00:00", Persistent, QString(), "a = b"}};
+     },
+     {"Tone1=440", "Event0=13:00:00 0 0 0 a = b"}},
+    {"UnknownSectionsAndKeys",
+     "; mine\n[Plugin]\nKey=\"Value\"\n[Sound]\nVolume=11\nTone1=440\n",
+     [](TState &S) { S.Tone1 = 440; },
+     {"; mine", "[Plugin]", "Key=\"Value\"", "[Sound]", "Volume=11", "Tone1=440"}},
+};
+
+class SettingsForeignFile : public SettingsFile, public testing::WithParamInterface<TForeignFile>
+{
+};
+
+} // namespace
+
+TEST_P(SettingsForeignFile, LoadsSavesAsUtf8AndSavesAgainUnchanged)
+{
+    Put(GetParam().Bytes);
+    TFakeSettingsTarget T;
+    T.Now = Hms(12, 0);
+    LoadSettings(T, Path);
+    TState Expected = Defaults();
+    GetParam().Expect(Expected);
+    EXPECT_EQ(StateOf(T), Expected);
+
+    SaveSettings(T, Path);
+    const QByteArray Saved = Get();
+    EXPECT_FALSE(Saved.contains('\0') || Saved.contains('\r'));
+    EXPECT_EQ(QString::fromUtf8(Saved).toUtf8(), Saved) << "not UTF-8";
+    const QStringList Lines = QString::fromUtf8(Saved).split(QLatin1Char('\n'));
+    qsizetype At = 0;
+    for (const QString &Want : GetParam().Saved) {
+        const qsizetype Found = Lines.indexOf(Want, At);
+        EXPECT_GE(Found, 0) << "no line " << Want.toStdString() << " (in order) in\n" << Saved.toStdString();
+        At = Found < 0 ? At : Found + 1;
+    }
+
+    TFakeSettingsTarget Back;
+    Back.Now = Hms(12, 0);
+    LoadSettings(Back, Path);
+    EXPECT_EQ(StateOf(Back), StateOf(T));
+    SaveSettings(Back, Path);
+    EXPECT_EQ(Get(), Saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsForeignFile, testing::ValuesIn(ForeignFiles),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
