@@ -1,9 +1,9 @@
 #include "platform/SdlToneOutput.h"
 
+#include "platform/SdlApi.h"
 #include "platform/SoundLog.h"
 #include "platform/SquareWave.h"
 
-#include <SDL.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +37,11 @@ struct TSdlToneOutput::TShared
     // Touched by SDL's audio thread only while the device is open and running.
     TSquareWave Wave;
 
+    // Pokes asked for and answered by the worker (guarded by Mutex).
+    uint64_t Asked = 0;
+    uint64_t Answered = 0;
+    std::condition_variable Settled;
+
     std::promise<void> Done;
 };
 
@@ -53,43 +58,6 @@ void SDLCALL FillBuffer(void *User, Uint8 *Stream, int Length)
     S.Beats.fetch_add(1, std::memory_order_release);
 }
 
-// SDL and the sound libraries it pulls in are loaded at the first tone, not at exec: most runs
-// never sound, and the mapping costs start-up time and memory.
-struct TSdlApi
-{
-#define KESTRUN_SDL_FUNCTIONS(X)                                                                             \
-    X(SDL_InitSubSystem)                                                                                     \
-    X(SDL_QuitSubSystem)                                                                                     \
-    X(SDL_OpenAudioDevice)                                                                                   \
-    X(SDL_CloseAudioDevice)                                                                                  \
-    X(SDL_PauseAudioDevice)                                                                                  \
-    X(SDL_GetNumAudioDevices)                                                                                \
-    X(SDL_GetError)                                                                                          \
-    X(SDL_GetCurrentAudioDriver)                                                                             \
-    X(SDL_GetAudioDeviceStatus)                                                                              \
-    X(SDL_SetHint)                                                                                           \
-    X(SDL_TLSCleanup)
-#define KESTRUN_SDL_MEMBER(Name) decltype(&::Name) Name = nullptr;
-    KESTRUN_SDL_FUNCTIONS(KESTRUN_SDL_MEMBER)
-#undef KESTRUN_SDL_MEMBER
-
-    // Empty on success, else why the library cannot be used. The library stays loaded to the end.
-    QString Load()
-    {
-        void *Handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!Handle)
-            return QString::fromUtf8(dlerror());
-#define KESTRUN_SDL_RESOLVE(Name)                                                                            \
-    Name = reinterpret_cast<decltype(Name)>(dlsym(Handle, #Name));                                           \
-    if (!Name)                                                                                               \
-        return QStringLiteral("libSDL2-2.0.so.0 has no " #Name);
-        KESTRUN_SDL_FUNCTIONS(KESTRUN_SDL_RESOLVE)
-#undef KESTRUN_SDL_RESOLVE
-        return {};
-    }
-#undef KESTRUN_SDL_FUNCTIONS
-};
-
 // Owns every SDL call; runs on the output's thread.
 class TSdlWorker
 {
@@ -100,6 +68,7 @@ public:
     {
         for (;;) {
             bool Retry = false;
+            uint64_t Taken = 0;
             {
                 std::unique_lock L(S.Mutex);
                 const auto Ready = [this] { return S.Quit || S.Pending; };
@@ -111,10 +80,16 @@ public:
                 if (S.Quit)
                     break;
                 S.Pending = false;
+                Taken = S.Asked;
                 Retry = std::exchange(S.RetryWanted, false);
             }
             Step(Retry);
             RestIfSilent();
+            {
+                std::lock_guard L(S.Mutex);
+                S.Answered = std::max(S.Answered, Taken);
+            }
+            S.Settled.notify_all();
         }
         QuitAudio();
         // SDL keeps its error text per thread and frees it only for threads of its own making.
@@ -123,11 +98,11 @@ public:
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
+    TClockPoint Moment() const { return S.Options.Now ? S.Options.Now() : std::chrono::steady_clock::now(); }
 
     void Step(bool Retry)
     {
-        const TClockPoint Now = Clock::now();
+        const TClockPoint Now = Moment();
         const bool Sounding = S.Target.load() > 0;
         if (m_device != 0) {
             if (Sdl.SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED) {
@@ -189,7 +164,7 @@ private:
     {
         if (m_loadFailed)
             return false;
-        if (const QString Why = Sdl.Load(); !Why.isEmpty()) {
+        if (const QString Why = S.Options.LoadSdl ? S.Options.LoadSdl(Sdl) : Sdl.Load(); !Why.isEmpty()) {
             // No library now means none for the rest of the run.
             m_loadFailed = true;
             Down(QStringLiteral("audio device not available: %1").arg(Why));
@@ -208,6 +183,9 @@ private:
     {
         // A failed open may mean the server was replaced: a fresh start of the subsystem finds the new one.
         for (int Pass = 0; Pass < 2; ++Pass) {
+            // The fresh start is part of this look, not a second one to be held back.
+            if (Pass == 1)
+                m_lastLook.reset();
             if (!m_inited && !TryInit(Now))
                 return false;
             SDL_AudioSpec Want{};
@@ -240,7 +218,7 @@ private:
     {
         Down(Why);
         QuitAudio();
-        m_lastLook = Clock::now();
+        m_lastLook = Moment();
     }
 
     void CloseDevice()
@@ -310,6 +288,20 @@ private:
 
 } // namespace
 
+QString TSdlApi::Load()
+{
+    void *Handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!Handle)
+        return QString::fromUtf8(dlerror());
+#define KESTRUN_SDL_RESOLVE(Name)                                                                            \
+    Name = reinterpret_cast<decltype(Name)>(dlsym(Handle, #Name));                                           \
+    if (!Name)                                                                                               \
+        return QStringLiteral("libSDL2-2.0.so.0 has no " #Name);
+    KESTRUN_SDL_FUNCTIONS(KESTRUN_SDL_RESOLVE)
+#undef KESTRUN_SDL_RESOLVE
+    return {};
+}
+
 TSdlToneOutput::TSdlToneOutput() : TSdlToneOutput(TOptions()) {}
 
 TSdlToneOutput::TSdlToneOutput(const TOptions &Options) : m_shared(std::make_shared<TShared>(Options))
@@ -370,11 +362,19 @@ bool TSdlToneOutput::DeviceOpen() const
     return m_shared->Open.load();
 }
 
+bool TSdlToneOutput::WaitUntilSettled(std::chrono::milliseconds Timeout) const
+{
+    std::unique_lock L(m_shared->Mutex);
+    const uint64_t Asked = m_shared->Asked;
+    return m_shared->Settled.wait_for(L, Timeout, [&] { return m_shared->Answered >= Asked; });
+}
+
 void TSdlToneOutput::Poke(bool Retry)
 {
     {
         std::lock_guard L(m_shared->Mutex);
         m_shared->Pending = true;
+        ++m_shared->Asked;
         if (Retry)
             m_shared->RetryWanted = true;
     }

@@ -2,8 +2,12 @@
 
 #include "platform/DeviceToneOutput.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
+
+struct TSdlApi;
 
 // The default sound device through SDL's audio subsystem, playing a square wave made in the
 // program. SDL itself is loaded at run time at the first tone, and every SDL call runs on a
@@ -23,6 +27,11 @@ public:
         int RetryMs = 5000;      // the least time between two looks for a server
         int IdleCloseMs = 3000;  // silence after which the device is closed and the subsystem shut down
         int StallMs = 3000;      // a device that asks for no samples this long has failed
+        // Fills the SDL function table: empty on success, else why SDL cannot be used. Unset:
+        // SDL's own library. Tests hand in fakes.
+        std::function<QString(TSdlApi &)> LoadSdl;
+        // The clock of the timeouts above; unset: the steady clock.
+        std::function<std::chrono::steady_clock::time_point()> Now;
     };
 
     TSdlToneOutput();
@@ -39,6 +48,9 @@ public:
 
     // Whether a device stream is open at the moment.
     bool DeviceOpen() const;
+    // Waits until the output's thread has acted on every tone, silence and retry sent so
+    // far; false if it is still busy after Timeout (a hung server).
+    bool WaitUntilSettled(std::chrono::milliseconds Timeout) const;
 
     struct TShared;
 
