@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPushButton>
 #include <QRect>
@@ -55,9 +56,13 @@ QIcon ButtonIcon(const char *Name)
     // A name we have no picture for gives no icon, not an empty one that still takes room.
     if (!QFile::exists(Base + QStringLiteral(".png")))
         return Icon;
-    Icon.addPixmap(ReadPng(Base + QStringLiteral(".png")), QIcon::Normal);
-    // Our own grey picture: Qt's generated disabled look is too faint on dark button faces.
-    Icon.addPixmap(ReadPng(Base + QStringLiteral("_disabled.png")), QIcon::Disabled);
+    // Each state at 16 pixels and at 32 for screens of twice the density: the icon hands
+    // out the size nearest to what the screen needs.
+    for (const QString &Scale : {QString(), QStringLiteral("@2x")}) {
+        Icon.addPixmap(ReadPng(Base + Scale + QStringLiteral(".png")), QIcon::Normal);
+        // Our own grey picture: Qt's generated disabled look is too faint on dark button faces.
+        Icon.addPixmap(ReadPng(Base + QStringLiteral("_disabled") + Scale + QStringLiteral(".png")), QIcon::Disabled);
+    }
     return Icon;
 }
 
@@ -80,5 +85,11 @@ QIcon WindowIcon()
 
 QPixmap AboutLogo()
 {
+    // Above the plain density the large rendering, drawn at the same logical size.
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
+        QPixmap Logo = ReadPng(QStringLiteral(":/logo@2x.png"));
+        Logo.setDevicePixelRatio(2.0);
+        return Logo;
+    }
     return ReadPng(QStringLiteral(":/logo.png"));
 }

@@ -20,5 +20,5 @@ QIcon AppIcon();
 // The same up to 64 pixels, for window title bars: every window hands its icon to the
 // window manager, and the large sizes would only slow each window's start.
 QIcon WindowIcon();
-// The about box logo, 95 x 127.
+// The about box logo, 95 x 127 logical pixels (from its 190 x 254 rendering on dense screens).
 QPixmap AboutLogo();
