@@ -134,7 +134,8 @@ struct ShownAlarmBox
 TEST(AlarmBox, KeysDoNotAnswerItDuringItsFirstSecond)
 {
     for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        SCOPED_TRACE(QTest::toString(key));
+        // QTest::toString hands back a buffer of its own: keep it only for the trace.
+        SCOPED_TRACE(std::unique_ptr<char[]>(QTest::toString(key)).get());
         ShownAlarmBox shown;
         QTest::keyClick(shown.Focus(), key);
         shown.now += AlarmBoxKeyDelayMs - 1;
