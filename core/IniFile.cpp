@@ -1,6 +1,8 @@
 #include "core/IniFile.h"
 
 #include "core/Errors.h"
+#include "core/SettingsLog.h"
+#include "core/Text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +19,6 @@
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
-
-Q_LOGGING_CATEGORY(lcSettings, "kestrun.settings", QtWarningMsg)
 
 namespace {
 
@@ -218,15 +218,6 @@ void Check(SI_Error Rc)
 }
 
 } // namespace
-
-QString LeftCharacters(const QString &Text, qsizetype Count)
-{
-    if (Text.size() <= Count)
-        return Text;
-    if (Count > 0 && Text[Count - 1].isHighSurrogate())
-        --Count;
-    return Text.left(Count);
-}
 
 struct TIniFile::TImpl
 {

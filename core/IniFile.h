@@ -2,16 +2,10 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QLoggingCategory>
 #include <QPair>
 #include <QString>
 #include <cstdint>
 #include <memory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcSettings)
-
-// The first Count characters of Text, never ending in half a surrogate pair.
-QString LeftCharacters(const QString &Text, qsizetype Count);
 
 // The settings file's text: sections of name=value keys, section and key names matched
 // without regard to (ASCII) case.

@@ -2,6 +2,8 @@
 
 #include "core/Errors.h"
 #include "core/IniFile.h"
+#include "core/SettingsLog.h"
+#include "core/Text.h"
 
 #include <algorithm>
 #include <vector>

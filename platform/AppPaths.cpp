@@ -1,6 +1,6 @@
 #include "platform/AppPaths.h"
 
-#include "core/IniFile.h"
+#include "core/SettingsLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,15 +1,13 @@
 #include "platform/Application.h"
 
 #include "core/Errors.h"
+#include "platform/UiLog.h"
 
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMetaObject>
 
 #include <csignal>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcErrorBox, "kestrun.ui", QtWarningMsg)
 
 namespace {
 
@@ -64,7 +62,7 @@ QString TApplication::WithFullStop(const QString &Message)
 void TApplication::ShowErrorBox(const QString &Message)
 {
     const QString text = WithFullStop(Message);
-    qCInfo(lcErrorBox).noquote() << "error box" << Title() << "text:" << text;
+    qCInfo(lcUi).noquote() << "error box" << Title() << "text:" << text;
     if (errorBoxHook()) {
         errorBoxHook()(Title(), text);
         return;

@@ -2,16 +2,14 @@
 
 #include "platform/ScreenMetrics.h"
 #include "platform/TitleBar.h"
+#include "platform/UiLog.h"
 
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-
-Q_LOGGING_CATEGORY(lcCorner, "kestrun.ui", QtWarningMsg)
 
 QPoint CornerPosition(const QRect &Available, const QSize &Outer, int Caption, QPoint Current, bool AnchorRight,
                       bool AnchorBottom)
@@ -54,7 +52,7 @@ private:
         deleteLater();
         const QRect Outer = OuterGeometry(m_window);
         if (Outer.topLeft() != m_placed) {
-            qCDebug(lcCorner) << "corner: window moved meanwhile" << Outer << "placed" << m_placed;
+            qCDebug(lcUi) << "corner: window moved meanwhile" << Outer << "placed" << m_placed;
             return;
         }
         const QScreen *Screen = QGuiApplication::primaryScreen();
@@ -62,8 +60,8 @@ private:
             return;
         const QPoint Place = CornerPosition(Screen->availableGeometry(), Outer.size(), CaptionHeight(m_window),
                                             Outer.topLeft(), m_right, m_bottom);
-        qCDebug(lcCorner) << "corner: frame" << Handle->frameMargins() << "from" << Outer.topLeft() << "to"
-                            << Place;
+        qCDebug(lcUi) << "corner: frame" << Handle->frameMargins() << "from" << Outer.topLeft() << "to"
+                      << Place;
         if (Place != Outer.topLeft())
             m_window->move(Place);
     }

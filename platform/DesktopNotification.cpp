@@ -1,5 +1,7 @@
 #include "platform/DesktopNotification.h"
 
+#include "platform/UiLog.h"
+
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -9,12 +11,9 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
-
-Q_LOGGING_CATEGORY(lcNotify, "kestrun.ui", QtWarningMsg)
 
 namespace {
 
@@ -80,7 +79,7 @@ protected:
                 // Until it gets the focus, which may never come under a full-screen window.
                 if (QWindow *Handle = Box->windowHandle()) {
                     Handle->alert(0);
-                    qCDebug(lcNotify) << "box asks for attention" << Handle->isActive();
+                    qCDebug(lcUi) << "box asks for attention" << Handle->isActive();
                 }
             }
         }
@@ -118,7 +117,7 @@ private:
     {
         if (Reply.type() != QDBusMessage::ReplyMessage) {
             // No server on the bus: nothing to post.
-            qCDebug(lcNotify).noquote() << "no notification server:" << Reply.errorMessage();
+            qCDebug(lcUi).noquote() << "no notification server:" << Reply.errorMessage();
             return;
         }
         if (m_withdrawn)
@@ -149,11 +148,11 @@ private:
     void posted(const QDBusMessage &Reply)
     {
         if (Reply.type() != QDBusMessage::ReplyMessage) {
-            qCInfo(lcNotify).noquote() << "notification not posted:" << Reply.errorMessage();
+            qCInfo(lcUi).noquote() << "notification not posted:" << Reply.errorMessage();
             return;
         }
         m_id = Reply.arguments().value(0).toUInt();
-        qCDebug(lcNotify) << "notification posted, id" << m_id;
+        qCDebug(lcUi) << "notification posted, id" << m_id;
         if (m_withdrawn)
             close();
     }

@@ -1,18 +1,17 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/UiLog.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcInstance, "kestrun.ui", QtWarningMsg)
 
 namespace {
 
@@ -84,11 +83,11 @@ bool TSingleInstance::AskRunningOrListen()
     Lock.setStaleLockTime(0); // stale only when its process is gone
     const bool Locked = Lock.tryLock(3000);
     if (!Locked)
-        qCWarning(lcInstance, "single instance: no lock at %s", qUtf8Printable(LockPath));
+        qCWarning(lcUi, "single instance: no lock at %s", qUtf8Printable(LockPath));
     if (AskRunning())
         return true;
     if (!Listen())
-        qCWarning(lcInstance, "single instance: cannot listen at %s: %s", qUtf8Printable(m_name),
+        qCWarning(lcUi, "single instance: cannot listen at %s: %s", qUtf8Printable(m_name),
                   qUtf8Printable(m_server ? m_server->errorString() : QString()));
     return false;
 }
@@ -101,7 +100,7 @@ bool TSingleInstance::AskRunning()
         return false; // nobody, or a socket left by a crash
     // Someone else's socket under our name is no instance of ours.
     if (PeerUid(Socket) != static_cast<long long>(::geteuid())) {
-        qCWarning(lcInstance, "single instance: %s belongs to another user", qUtf8Printable(m_name));
+        qCWarning(lcUi, "single instance: %s belongs to another user", qUtf8Printable(m_name));
         return false;
     }
     Socket.write(ShowRequest());
@@ -109,7 +108,7 @@ bool TSingleInstance::AskRunning()
         return false;
     // The running one answers once it has taken the request; a busy one still has it queued.
     Socket.waitForReadyRead(RequestTimeoutMs);
-    qCInfo(lcInstance, "single instance: asked the running program to show its window");
+    qCInfo(lcUi, "single instance: asked the running program to show its window");
     Socket.disconnectFromServer();
     return true;
 }
@@ -136,7 +135,7 @@ void TSingleInstance::onNewConnection()
     while (QLocalSocket *Socket = m_server->nextPendingConnection()) {
         connect(Socket, &QLocalSocket::disconnected, Socket, &QObject::deleteLater);
         if (PeerUid(*Socket) != static_cast<long long>(::geteuid())) {
-            qCWarning(lcInstance, "single instance: refused a connection of another user");
+            qCWarning(lcUi, "single instance: refused a connection of another user");
             Socket->abort();
             Socket->deleteLater();
             continue;

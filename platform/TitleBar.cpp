@@ -1,13 +1,12 @@
 #include "platform/TitleBar.h"
 
+#include "platform/UiLog.h"
+
 #include <QEvent>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-
-Q_LOGGING_CATEGORY(lcTitleBar, "kestrun.ui", QtWarningMsg)
 
 namespace {
 
@@ -47,7 +46,7 @@ private:
     void check()
     {
         const QRect place = m_window->geometry();
-        qCDebug(lcTitleBar) << "settling" << place << "wanted" << m_wanted;
+        qCDebug(lcUi) << "settling" << place << "wanted" << m_wanted;
         if (place.topLeft() == m_wanted) {
             const QWindow *handle = m_window->windowHandle();
             const bool frameKnown = !HasTitleBar(m_window) || (handle && !handle->frameMargins().isNull());
@@ -92,7 +91,7 @@ void SetTitleBarVisible(QWidget *Window, bool Visible)
     const QRect target = client.marginsAdded(newMargins);
     const bool fixed = Window->minimumSize() == Window->maximumSize();
     const bool wasVisible = Window->isVisible();
-    qCDebug(lcTitleBar) << "title bar" << Visible << "client" << client << "window" << target;
+    qCDebug(lcUi) << "title bar" << Visible << "client" << client << "window" << target;
 
     // This hides the window; Qt then keeps a position measured with the old frame.
     Window->setWindowFlag(Qt::FramelessWindowHint, !Visible);

@@ -61,41 +61,22 @@ void TTransBevel::paintEvent(QPaintEvent *)
 void TTransBevel::mousePressEvent(QMouseEvent *Event)
 {
     Event->accept();
-    TKsListView *List = ListView();
-    if (!List)
-        return;
-    if (Event->button() == Qt::LeftButton)
-        m_clicked = true;
-    const QPoint P = mapToParent(Event->position().toPoint());
-    List->MouseDown(Event->button(), Event->modifiers(), P.x(), P.y());
+    if (TKsListView *List = ListView())
+        List->PointerPress(Event, mapToParent(Event->position().toPoint()));
 }
 
 void TTransBevel::mouseReleaseEvent(QMouseEvent *Event)
 {
     Event->accept();
-    TKsListView *List = ListView();
-    if (!List)
-        return;
-    const QPoint Local = Event->position().toPoint();
-    if (Event->button() == Qt::LeftButton && m_clicked) {
-        m_clicked = false;
-        if (rect().contains(Local))
-            List->Click();
-    }
-    const QPoint P = mapToParent(Local);
-    List->MouseUp(Event->button(), Event->modifiers(), P.x(), P.y());
+    if (TKsListView *List = ListView())
+        List->PointerRelease(Event, mapToParent(Event->position().toPoint()));
 }
 
 void TTransBevel::mouseDoubleClickEvent(QMouseEvent *Event)
 {
     Event->accept();
-    TKsListView *List = ListView();
-    if (!List)
-        return;
-    if (Event->button() == Qt::LeftButton)
-        List->DblClick();
-    const QPoint P = mapToParent(Event->position().toPoint());
-    List->MouseDown(Event->button(), Event->modifiers(), P.x(), P.y());
+    if (TKsListView *List = ListView())
+        List->PointerDoubleClick(Event, mapToParent(Event->position().toPoint()));
 }
 
 void TTransBevel::mouseMoveEvent(QMouseEvent *Event)
@@ -257,8 +238,6 @@ void TKsListView::CreateWnd()
         return;
     m_windowCreated = true;
     ItemHeight = ItemHeightFor(m_font.Size);
-    ScrollState.cbSize = 28;
-    ScrollState.fMask = 0x17;
     ScrollState.nPage = static_cast<uint32_t>(height() / ItemHeight);
     // The bar starts out showing the record rather than a range of its own.
     ApplyScrollState();
@@ -681,19 +660,18 @@ void TKsListView::DblClick()
     emit doubleClicked();
 }
 
-void TKsListView::mousePressEvent(QMouseEvent *Event)
+void TKsListView::PointerPress(QMouseEvent *Event, QPoint P)
 {
     Event->accept();
     if (Event->button() == Qt::LeftButton)
         m_clicked = true;
-    const QPoint P = Event->position().toPoint();
     MouseDown(Event->button(), Event->modifiers(), P.x(), P.y());
 }
 
-void TKsListView::mouseReleaseEvent(QMouseEvent *Event)
+void TKsListView::PointerRelease(QMouseEvent *Event, QPoint P)
 {
     Event->accept();
-    const QPoint P = Event->position().toPoint();
+    // A click is a left press and release both over the rows (the frame covers just them).
     if (Event->button() == Qt::LeftButton && m_clicked) {
         m_clicked = false;
         if (ClientRect().contains(P))
@@ -702,13 +680,27 @@ void TKsListView::mouseReleaseEvent(QMouseEvent *Event)
     MouseUp(Event->button(), Event->modifiers(), P.x(), P.y());
 }
 
-void TKsListView::mouseDoubleClickEvent(QMouseEvent *Event)
+void TKsListView::PointerDoubleClick(QMouseEvent *Event, QPoint P)
 {
     Event->accept();
     if (Event->button() == Qt::LeftButton)
         DblClick();
-    const QPoint P = Event->position().toPoint();
     MouseDown(Event->button(), Event->modifiers(), P.x(), P.y());
+}
+
+void TKsListView::mousePressEvent(QMouseEvent *Event)
+{
+    PointerPress(Event, Event->position().toPoint());
+}
+
+void TKsListView::mouseReleaseEvent(QMouseEvent *Event)
+{
+    PointerRelease(Event, Event->position().toPoint());
+}
+
+void TKsListView::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    PointerDoubleClick(Event, Event->position().toPoint());
 }
 
 void TKsListView::mouseMoveEvent(QMouseEvent *Event)

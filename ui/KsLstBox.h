@@ -28,9 +28,6 @@ protected:
 
 private:
     TKsListView *ListView() const;
-
-    // A left press arms the click that its release gives.
-    bool m_clicked = false;
 };
 
 enum TBorderStyle : uint8_t
@@ -48,7 +45,6 @@ struct SCROLLINFO
     int32_t nMax = 0;
     uint32_t nPage = 0;
     int32_t nPos = 0;
-    int32_t nTrackPos = 0;
 };
 
 // The custom-drawn list of event times. It owns the list object it holds, not the items.
@@ -164,6 +160,11 @@ private:
         SB_ENDSCROLL
     };
 
+    // Pointer input at P in the list's coordinates, received by the list or by its frame.
+    void PointerPress(QMouseEvent *Event, QPoint P);
+    void PointerRelease(QMouseEvent *Event, QPoint P);
+    void PointerDoubleClick(QMouseEvent *Event, QPoint P);
+
     void AssignList(TAlarmList *AList, bool Push);
     void CreateWnd();
     void PushScrollState();
@@ -192,6 +193,6 @@ private:
     bool m_windowCreated = false;
     // Scroll bar signals raised by our own push are not requests.
     bool m_pushing = false;
-    // A left press on the list itself (frame hidden) arms the click of its release.
+    // A left press arms the click of its release.
     bool m_clicked = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/MaskEdit.h"
 
+#include "platform/Application.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -22,12 +24,6 @@ bool IsInWindowMove(Qt::FocusReason Reason)
     default:
         return false;
     }
-}
-
-QString ApplicationTitle()
-{
-    const QString Name = QGuiApplication::applicationDisplayName();
-    return Name.isEmpty() ? QStringLiteral("Kestrun") : Name;
 }
 
 } // namespace
@@ -160,7 +156,8 @@ void TMaskEdit::ValidateError()
     const int Missing = FirstMissingPosition();
     setCursorPosition(Missing >= 0 ? Missing : 0);
     QApplication::beep();
-    QMessageBox Box(QMessageBox::Warning, ApplicationTitle(), InvalidInputText(), QMessageBox::Ok, window());
+    QMessageBox Box(QMessageBox::Warning, TApplication::Title(), InvalidInputText(), QMessageBox::Ok,
+                    window());
     Box.setTextFormat(Qt::PlainText);
     Box.exec();
     m_reporting = false;

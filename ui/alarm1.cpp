@@ -3,9 +3,9 @@
 #include "core/DayTime.h"
 #include "core/Errors.h"
 #include "platform/AppPaths.h"
+#include "platform/Application.h"
 #include "platform/CornerPlacement.h"
 #include "platform/DesktopNotification.h"
-#include "platform/Application.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageBoxes.h"
 #include "platform/OutlineOverlay.h"
@@ -15,6 +15,7 @@
 #include "platform/SystemColors.h"
 #include "platform/TitleBar.h"
 #include "platform/TrayIcon.h"
+#include "platform/UiLog.h"
 #include "platform/X11Desktop.h"
 #include "ui/Appear.h"
 #include "ui/KsLstBox.h"
@@ -28,7 +29,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,8 +38,6 @@
 #include <QWindow>
 #include <tuple>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcUi, "kestrun.ui", QtWarningMsg)
 
 namespace {
 
@@ -315,12 +313,8 @@ template <class TDialog> int TMainForm::ExecModal(TDialog *Dialog)
 
 QString TMainForm::AlarmListViewGetItemText(TAlarmList *AList, int32_t Index)
 {
-    try {
-        if (AList && Index >= 0 && Index < AList->Count())
-            return AList->Get(Index)->GetTimeText();
-    } catch (const std::exception &) {
-    }
-    return QString();
+    // The row's time, as the list shows it by itself.
+    return AlarmListView->DefaultItemText(AList, Index);
 }
 
 void TMainForm::NewButtonClick()

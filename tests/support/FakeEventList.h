@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Events.h"
 #include "core/EditSession.h"
 #include "core/Errors.h"
-#include "support/Events.h"
 
 #include <memory>
 #include <vector>

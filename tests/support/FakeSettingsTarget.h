@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Events.h"
 #include "core/AlarmPool.h"
 #include "core/Settings.h"
 
@@ -69,11 +70,7 @@ public:
     {
         if (!List->Compare)
             List = std::make_unique<TAlarmList>(CompareAlarmTimes);
-        TAlarm *A = Pool.Create();
-        A->Time = A->Next = Time;
-        A->Flags = Flags;
-        A->Message = Message;
-        A->Period = Period;
+        TAlarm *A = MakeEvent(Pool, Time, Flags, Message, Period);
         List->AddSorted(A);
         return A;
     }

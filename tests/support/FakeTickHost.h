@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Events.h"
 #include "core/AlarmPool.h"
 #include "core/KsCommon.h"
 #include "core/SchedulerTick.h"
@@ -39,11 +40,7 @@ public:
 
     TAlarm *Add(int H, int M, int S, uint16_t Flags, const QString &Message, double PeriodSecs = 0)
     {
-        TAlarm *A = Pool.Create();
-        A->Time = A->Next = Hms(H, M, S);
-        A->Flags = Flags;
-        A->Message = Message;
-        A->Period = PeriodSecs / 86400.0;
+        TAlarm *A = MakeEvent(Pool, Hms(H, M, S), Flags, Message, PeriodSecs / 86400.0);
         List.AddSorted(A);
         return A;
     }

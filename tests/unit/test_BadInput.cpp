@@ -4,6 +4,7 @@
 // outer blanks of a value trimmed, lengths cut).
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "core/Text.h"
 #include "support/FakeSettingsTarget.h"
 
 #include <QFile>

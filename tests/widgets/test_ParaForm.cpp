@@ -1,5 +1,6 @@
 #include "core/AlarmPool.h"
 #include "core/KsCommon.h"
+#include "support/Events.h"
 #include "support/FakeClock.h"
 #include "ui/KsLstBox.h"
 #include "ui/MaskEdit.h"
@@ -86,11 +87,7 @@ protected:
     // An event that is already in the list (an edit session's event).
     TAlarm *Listed(TDateTime Time, uint16_t Flags = 0, TDateTime Period = 0, const QString &Message = {})
     {
-        TAlarm *E = Pool.Create();
-        E->Time = E->Next = Time;
-        E->Flags = Flags;
-        E->Period = Period;
-        E->Message = Message;
+        TAlarm *E = MakeEvent(Pool, Time, Flags, Message, Period);
         ListView->AddItem(E);
         return E;
     }

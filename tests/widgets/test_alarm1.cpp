@@ -9,6 +9,7 @@
 #include "platform/TitleBar.h"
 #include "platform/TrayIcon.h"
 #include "platform/X11Desktop.h"
+#include "support/Events.h"
 #include "support/FakeClock.h"
 #include "ui/Appear.h"
 #include "ui/KsLstBox.h"
@@ -125,11 +126,7 @@ protected:
     // An event of an earlier session, already in the list.
     TAlarm *Add(TDateTime Time, uint16_t Flags = 0, const QString &Message = {}, TDateTime Period = 0)
     {
-        TAlarm *E = Form->Pool.Create();
-        E->Time = E->Next = Time;
-        E->Flags = Flags;
-        E->Message = Message;
-        E->Period = Period;
+        TAlarm *E = MakeEvent(Form->Pool, Time, Flags, Message, Period);
         Form->AlarmListView->AddItem(E);
         return E;
     }

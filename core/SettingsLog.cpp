@@ -1,0 +1,3 @@
+#include "core/SettingsLog.h"
+
+Q_LOGGING_CATEGORY(lcSettings, "kestrun.settings", QtWarningMsg)

@@ -1,0 +1,10 @@
+#include "core/Text.h"
+
+QString LeftCharacters(const QString &Text, qsizetype Count)
+{
+    if (Text.size() <= Count)
+        return Text;
+    if (Count > 0 && Text[Count - 1].isHighSurrogate())
+        --Count;
+    return Text.left(Count);
+}
