@@ -1,5 +1,6 @@
 #include "platform/SdlToneOutput.h"
 
+#include "platform/AudioDriverOrder.h"
 #include "platform/SdlApi.h"
 #include "platform/SoundLog.h"
 #include "platform/SquareWave.h"
@@ -136,28 +137,43 @@ private:
             Up();
     }
 
-    bool TryInit(TClockPoint Now)
+    // Starts the first driver of the order, from From on, that has an output device. A look
+    // that goes on after a failed open (From > 0) is the same look, not one to hold back.
+    bool TryInit(TClockPoint Now, int From = 0)
     {
-        if (m_lastLook && Now - *m_lastLook < milliseconds(S.Options.RetryMs))
-            return false;
-        m_lastLook = Now;
+        if (From == 0) {
+            if (m_lastLook && Now - *m_lastLook < milliseconds(S.Options.RetryMs))
+                return false;
+            m_lastLook = Now;
+        }
         if (!m_loaded && !LoadSdl())
             return false;
-        if (Sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            Down(QStringLiteral("audio device not available: %1").arg(SdlError()));
-            return false;
+        const QStringList Order = AudioDriverOrder(UserAudioDriver());
+        QStringList Why;
+        for (int I = From; I < Order.size(); ++I) {
+            const QByteArray Name = Order[I].toUtf8();
+            // No name: SDL's own choice. A driver the user set in the environment wins over the hint.
+            Sdl.SDL_SetHint(SDL_HINT_AUDIODRIVER, Name.isEmpty() ? nullptr : Name.constData());
+            if (Sdl.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                Why << (Name.isEmpty() ? SdlError() : QStringLiteral("%1: %2").arg(Order[I], SdlError()));
+                continue;
+            }
+            const QString Driver = QString::fromUtf8(Sdl.SDL_GetCurrentAudioDriver());
+            // A driver without devices (no sound card, no server) would only fail at open, noisily.
+            if (Sdl.SDL_GetNumAudioDevices(0) == 0) {
+                Sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                Why << QStringLiteral("no output device (SDL driver %1)").arg(Driver);
+                continue;
+            }
+            qCDebug(lcSound).noquote() << "SDL driver" << Driver << "started";
+            m_inited = true;
+            m_driverIndex = I;
+            std::lock_guard L(S.Mutex);
+            S.Driver = Driver;
+            return true;
         }
-        const QString Driver = QString::fromUtf8(Sdl.SDL_GetCurrentAudioDriver());
-        // A driver without devices (no sound card, no server) would only fail at open, noisily.
-        if (Sdl.SDL_GetNumAudioDevices(0) == 0) {
-            Sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            Down(QStringLiteral("audio device not available: no output device (SDL driver %1)").arg(Driver));
-            return false;
-        }
-        m_inited = true;
-        std::lock_guard L(S.Mutex);
-        S.Driver = Driver;
-        return true;
+        Down(QStringLiteral("audio device not available: %1").arg(Why.join(QStringLiteral("; "))));
+        return false;
     }
 
     bool LoadSdl()
@@ -181,13 +197,20 @@ private:
 
     bool OpenDevice(TClockPoint Now)
     {
-        // A failed open may mean the server was replaced: a fresh start of the subsystem finds the new one.
-        for (int Pass = 0; Pass < 2; ++Pass) {
-            // The fresh start is part of this look, not a second one to be held back.
-            if (Pass == 1)
+        // A driver that starts but cannot open a device gives way to the next one in the order.
+        // When none opens, the whole order is started afresh once within this look: a failed
+        // open may mean the server was replaced, and a fresh start finds the new one.
+        int From = 0;
+        bool Restarted = false;
+        for (;;) {
+            if (!m_inited && !TryInit(Now, From)) {
+                if (Restarted || From == 0)
+                    return false;
+                Restarted = true;
+                From = 0;
                 m_lastLook.reset();
-            if (!m_inited && !TryInit(Now))
-                return false;
+                continue;
+            }
             SDL_AudioSpec Want{};
             SDL_AudioSpec Have{};
             Want.freq = S.Options.SampleRate;
@@ -197,6 +220,7 @@ private:
             Want.callback = &FillBuffer;
             Want.userdata = &S;
             m_device = Sdl.SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+            const QString Driver = QString::fromUtf8(Sdl.SDL_GetCurrentAudioDriver());
             if (m_device != 0) {
                 // The device starts paused: no callback can see the wave until it is unpaused.
                 S.Wave = TSquareWave(Have.freq);
@@ -205,13 +229,18 @@ private:
                 m_idleSince.reset();
                 S.Open = true;
                 Sdl.SDL_PauseAudioDevice(m_device, 0);
+                if (Driver != m_openedDriver) {
+                    m_openedDriver = Driver;
+                    qCInfo(lcSound).noquote() << "audio device opened, SDL driver" << Driver;
+                }
                 return true;
             }
             const QString Error = SdlError();
+            const int Failed = m_driverIndex;
             QuitAudio();
-            Down(QStringLiteral("audio device cannot be opened: %1").arg(Error));
+            Down(QStringLiteral("audio device cannot be opened (SDL driver %1): %2").arg(Driver, Error));
+            From = Failed + 1;
         }
-        return false;
     }
 
     void Fail(const QString &Why)
@@ -278,6 +307,8 @@ private:
     bool m_loaded = false;
     bool m_loadFailed = false;
     bool m_inited = false;
+    int m_driverIndex = 0;  // of the started driver in the order
+    QString m_openedDriver; // the driver of the last device opened, for the log
     SDL_AudioDeviceID m_device = 0;
     std::optional<TClockPoint> m_lastLook;
     std::optional<TClockPoint> m_idleSince;

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <gmock/gmock.h>
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,6 +30,20 @@ struct TFakeSdl
     SDL_AudioSpec Want{};
     SDL_AudioDeviceID Open = 0;
     bool Playing = false;
+
+    // A machine's drivers by name ("" is SDL's own choice). Empty: one driver, as above,
+    // whatever is asked for.
+    struct TDriver
+    {
+        bool Starts = true;
+        int Devices = 1;
+        int OpenFailures = 0;
+    };
+    std::map<std::string, TDriver> Drivers;
+    std::string Hint;                 // the driver asked for
+    std::string Current;              // the driver started
+    std::vector<std::string> Started; // every start, in order
+    TDriver *Driver() { return Drivers.empty() ? nullptr : &Drivers[Current]; }
 
     // Pumps one buffer through the open device's callback; false if none would run.
     bool Pump(std::vector<float> &Samples)
@@ -58,6 +74,14 @@ int SDLCALL FakeInit(Uint32)
 {
     std::lock_guard L(Fake->Mutex);
     ++Fake->Inits;
+    if (!Fake->Drivers.empty()) {
+        const auto It = Fake->Drivers.find(Fake->Hint);
+        if (It == Fake->Drivers.end() || !It->second.Starts)
+            return -1;
+        Fake->Current = Fake->Hint;
+        Fake->Started.push_back(Fake->Hint);
+        return 0;
+    }
     return Fake->InitResult;
 }
 void SDLCALL FakeQuit(Uint32)
@@ -69,8 +93,9 @@ SDL_AudioDeviceID SDLCALL FakeOpen(const char *, int, const SDL_AudioSpec *Want,
 {
     std::lock_guard L(Fake->Mutex);
     ++Fake->Opens;
-    if (Fake->OpenFailures > 0) {
-        --Fake->OpenFailures;
+    int &Failures = Fake->Driver() ? Fake->Driver()->OpenFailures : Fake->OpenFailures;
+    if (Failures > 0) {
+        --Failures;
         return 0;
     }
     Fake->Want = *Want;
@@ -98,7 +123,7 @@ void SDLCALL FakePause(SDL_AudioDeviceID, int On)
 int SDLCALL FakeDevices(int)
 {
     std::lock_guard L(Fake->Mutex);
-    return Fake->Devices;
+    return Fake->Driver() ? Fake->Driver()->Devices : Fake->Devices;
 }
 const char *SDLCALL FakeError()
 {
@@ -106,15 +131,21 @@ const char *SDLCALL FakeError()
 }
 const char *SDLCALL FakeDriver()
 {
-    return "fake";
+    std::lock_guard L(Fake->Mutex);
+    if (Fake->Drivers.empty())
+        return "fake";
+    return Fake->Current.empty() ? "sdl-choice" : Fake->Current.c_str();
 }
 SDL_AudioStatus SDLCALL FakeStatus(SDL_AudioDeviceID)
 {
     std::lock_guard L(Fake->Mutex);
     return Fake->Status;
 }
-SDL_bool SDLCALL FakeHint(const char *, const char *)
+SDL_bool SDLCALL FakeHint(const char *Name, const char *Value)
 {
+    std::lock_guard L(Fake->Mutex);
+    if (std::string(Name) == SDL_HINT_AUDIODRIVER)
+        Fake->Hint = Value ? Value : "";
     return SDL_TRUE;
 }
 void SDLCALL FakeTls()
@@ -126,12 +157,23 @@ void SDLCALL FakeTls()
 class SdlToneOutput : public testing::Test
 {
 protected:
-    SdlToneOutput() { Fake = &Sdl; }
+    // Most tests look at one driver, as a user who names one in SDL_AUDIODRIVER sees it.
+    SdlToneOutput()
+    {
+        Fake = &Sdl;
+        m_userDriver = qgetenv("SDL_AUDIODRIVER");
+        qputenv("SDL_AUDIODRIVER", "fake");
+    }
     ~SdlToneOutput() override
     {
         Output.reset();
         Fake = nullptr;
+        if (m_userDriver.isNull())
+            qunsetenv("SDL_AUDIODRIVER");
+        else
+            qputenv("SDL_AUDIODRIVER", m_userDriver);
     }
+    QByteArray m_userDriver;
 
     TSdlToneOutput &Make(QString LoadError = {})
     {
@@ -435,3 +477,95 @@ TEST_F(SdlToneOutput, HungServerDoesNotHoldUpTheCallerOrTheEnd)
 }
 
 } // namespace
+
+// With no driver named by the user, the drivers are tried in turn until one opens a device:
+// PipeWire, PulseAudio, ALSA, then SDL's own choice.
+TEST_F(SdlToneOutput, DriversAreTriedInOrderUntilOneOpensADevice)
+{
+    using TDrivers = std::map<std::string, TFakeSdl::TDriver>;
+    const TFakeSdl::TDriver Works, Missing{false, 0, 0}, NoDevice{true, 0, 0}, OpenFails{true, 1, 100};
+    struct
+    {
+        const char *What;
+        TDrivers Machine;
+        std::vector<std::string> Started;
+        std::string Opened; // empty: none
+    } Cases[] = {
+        {"PipeWire alone, its PulseAudio server missing, ALSA without a device that opens",
+         {{"pipewire", Works}, {"pulseaudio", Missing}, {"alsa", OpenFails}, {"", Works}},
+         {"pipewire"},
+         "pipewire"},
+        {"no PipeWire: PulseAudio", {{"pipewire", Missing}, {"pulseaudio", Works}, {"alsa", Works}}, {"pulseaudio"}, "pulseaudio"},
+        {"a driver without devices gives way", {{"pipewire", NoDevice}, {"alsa", Works}}, {"pipewire", "alsa"}, "alsa"},
+        {"a device that does not open gives way",
+         {{"pipewire", OpenFails}, {"pulseaudio", Works}},
+         {"pipewire", "pulseaudio"},
+         "pulseaudio"},
+        {"SDL's own choice last", {{"alsa", OpenFails}, {"", Works}}, {"alsa", ""}, ""},
+        {"nothing opens: started afresh once, then not usable",
+         {{"pipewire", OpenFails}, {"", NoDevice}},
+         {"pipewire", "", "pipewire", ""},
+         "-"},
+    };
+    qunsetenv("SDL_AUDIODRIVER");
+    for (auto &C : Cases) {
+        SCOPED_TRACE(C.What);
+        Output.reset();
+        {
+            std::lock_guard L(Sdl.Mutex);
+            Sdl.Drivers = C.Machine;
+            Sdl.Started.clear();
+            Sdl.Current.clear();
+        }
+        TSdlToneOutput &Out = Make();
+        Tone(440);
+        std::lock_guard L(Sdl.Mutex);
+        EXPECT_EQ(Sdl.Started, C.Started);
+        if (C.Opened == "-") {
+            EXPECT_FALSE(Out.DeviceOpen());
+            EXPECT_FALSE(Out.Usable());
+        } else {
+            EXPECT_TRUE(Out.DeviceOpen());
+            EXPECT_EQ(Sdl.Current, C.Opened);
+            EXPECT_THAT(Out.Name().toStdString(), testing::HasSubstr(C.Opened.empty() ? "sdl-choice" : C.Opened));
+        }
+    }
+}
+
+TEST_F(SdlToneOutput, DriverTheUserNamedIsTheOnlyOneTried)
+{
+    qputenv("SDL_AUDIODRIVER", "alsa");
+    Sdl.Drivers = {{"pipewire", {}}, {"alsa", {true, 1, 100}}};
+    TSdlToneOutput &Out = Make();
+    Tone(440);
+    EXPECT_FALSE(Out.DeviceOpen());
+    std::lock_guard L(Sdl.Mutex);
+    EXPECT_EQ(Sdl.Started, (std::vector<std::string>{"alsa", "alsa"})) << "once afresh, never another driver";
+}
+
+TEST_F(SdlToneOutput, LostDeviceTriesTheOrderAgain)
+{
+    qunsetenv("SDL_AUDIODRIVER");
+    Sdl.Drivers = {{"pipewire", {}}, {"pulseaudio", {}}};
+    TSdlToneOutput &Out = Make();
+    Tone(440);
+    ASSERT_TRUE(Out.DeviceOpen());
+    // The PipeWire server ends; its PulseAudio side is still there.
+    {
+        std::lock_guard L(Sdl.Mutex);
+        Sdl.Status = SDL_AUDIO_STOPPED;
+        Sdl.Drivers["pipewire"].Starts = false;
+    }
+    Advance(300);
+    EXPECT_FALSE(Out.DeviceOpen());
+    {
+        std::lock_guard L(Sdl.Mutex);
+        Sdl.Status = SDL_AUDIO_PLAYING;
+    }
+    Advance(5000);
+    EXPECT_TRUE(Out.DeviceOpen());
+    EXPECT_TRUE(Out.Usable());
+    std::lock_guard L(Sdl.Mutex);
+    EXPECT_EQ(Sdl.Started, (std::vector<std::string>{"pipewire", "pulseaudio"}));
+    EXPECT_EQ(Sdl.Current, "pulseaudio");
+}
