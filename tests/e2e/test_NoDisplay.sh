@@ -26,9 +26,11 @@ check() {
 check bare "$(run bare)"
 e2e_expect_true "bare: names both displays" grep -q 'DISPLAY is not set; no Wayland compositor' \
     "$E2E_DIR/bare.err"
-# A display number nothing listens on.
-check gone "$(run gone DISPLAY=:77 WAYLAND_DISPLAY=kestrun-none)"
-e2e_expect_true "gone: names the display" grep -q '":77" cannot be opened' "$E2E_DIR/gone.err"
+# A display number nothing listens on: far above those the tests' servers take.
+dead=$((5000 + RANDOM % 1000))
+while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((dead + 1)); done
+check gone "$(run gone DISPLAY=:$dead WAYLAND_DISPLAY=kestrun-none)"
+e2e_expect_true "gone: names the display" grep -q "\":$dead\" cannot be opened" "$E2E_DIR/gone.err"
 check asked-x11 "$(run asked-x11 QT_QPA_PLATFORM=xcb)"
 check asked-wayland "$(run asked-wayland QT_QPA_PLATFORM=wayland)"
 e2e_expect_true "no settings file written" test ! -e "$E2E_INI"
