@@ -86,6 +86,9 @@ dk_cleanup() {
     done
     if ! e2e_poll 3 _dk_check_x_sockets; then
         e2e_log "FAIL: X server sockets left behind: ${DK_X_SOCKETS[*]}"
+        for i in "${DK_X_SOCKETS[@]}"; do
+            [ "$(stat -c %i "${i% *}" 2>/dev/null)" = "${i##* }" ] && rm -f "${i% *}"
+        done
         status=1
     fi
     e2e_cleanup

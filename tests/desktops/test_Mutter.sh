@@ -46,8 +46,29 @@ e2e_expect_eq "frame at the stored position" "$((x0 - left)),$((y0 - top))" "400
 e2e_expect_eq "client width" "$w0" 308
 menu=$((h0 - 132))
 bx=$((x0 + 10)) by=$((y0 + menu + 10))
-dk_mutter_pointer move "$bx" "$by" down move $((bx + 20)) $((by + 10)) sleep 0.2 \
-    move $((bx + 50)) $((by + 20)) sleep 0.2 up || e2e_fail "mutter took no pointer input"
+# The button stays down a while at the end, for a look at the outline.
+dk_spawn pointer timeout 20 /usr/bin/python3 "$DK_DIR/mutter_pointer.py" move "$bx" "$by" down \
+    move $((bx + 20)) $((by + 10)) sleep 0.2 move $((bx + 50)) $((by + 20)) sleep 2 up
+pointer=$E2E_LAST_PID
+# The outline: a ring the size of the whole window at the dragged place; with mutter's
+# compositor a translucent (32-bit) window whose inside is clear.
+_outline() { xwininfo -root -children | awk -v s="$((w0 + left + right))x$((h0 + top + bottom))+$((x0 - left + 50))+$((y0 - top + 20))" 'index($0, s) { print $1 }' | head -n 1 | grep .; }
+e2e_poll 3 _outline >/dev/null
+ring=$(_outline)
+e2e_expect_true "an outline at the dragged place" test -n "$ring"
+if [ -n "$ring" ]; then
+    e2e_expect_eq "outline is translucent (depth)" "$(xwininfo -id "$ring" | awk '/Depth:/ { print $2 }')" 32
+    mkdir -p "$E2E_SHOTS"
+    if timeout 5 import -window "$ring" "$E2E_SHOTS/outline.png" 2>/dev/null; then
+        e2e_expect_true "outline drawn at its edge" test "$(convert "$E2E_SHOTS/outline.png" -format '%[fx:maxima]' info:)" != 0
+        e2e_expect_eq "outline clear inside" \
+            "$(convert "$E2E_SHOTS/outline.png" -shave 3x3 -format '%[fx:maxima]' info:)" 0
+    else
+        e2e_log "no picture of the outline (import failed)"
+    fi
+fi
+e2e_poll 10 _e2e_gone "$pointer"
+wait "$pointer" || e2e_fail "mutter took no pointer input: $(cat "$E2E_DIR/pointer.log")"
 _moved() { [ "$(e2e_geometry "$id" | cut -d ' ' -f 1)" != "$x0" ]; }
 e2e_poll 3 _moved
 read -r x1 y1 _ _ < <(e2e_geometry "$id")
