@@ -1,5 +1,6 @@
 # PipeWire with WirePlumber and no PulseAudio server: an alarm's two tones are played
-# into the default sink, recorded from it, and come out at the configured pitches.
+# into the default sink, recorded from it, and come out at the configured pitches, both
+# with the driver the program finds itself and with SDL_AUDIODRIVER set by the user.
 source "$KESTRUN_DESKTOP_LIB"
 
 e2e_start_display
@@ -46,5 +47,9 @@ INI
 }
 
 export QT_LOGGING_RULES="kestrun.sound=true"
+# SDL alone would pick its ALSA driver here, which has no device: silence.
+unset SDL_AUDIODRIVER
+run_alarm own-choice
+e2e_expect_true "own-choice: the PipeWire driver logged" grep -q 'SDL driver pipewire' "$E2E_DIR/app.log"
 SDL_AUDIODRIVER=pipewire run_alarm pipewire-driver
 e2e_finish
