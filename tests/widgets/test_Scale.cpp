@@ -29,6 +29,7 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -243,6 +244,45 @@ TEST_F(ScaleTest, EveryControlAListenerReachesHasAName)
                 EXPECT_FALSE(Node->text(QAccessible::Description).isEmpty()) << Name.toStdString();
             }
         }
+        Window->hide();
+    }
+}
+
+// Tab from the control that has the focus when a window opens: every stop is a control the
+// user can see, the round reaches every control that takes Tab, and it comes back to where
+// it began, so no window holds the focus in a corner.
+using KeyboardTest = ScaleTest;
+
+TEST_F(KeyboardTest, TabGoesRoundEveryWindowOnVisibleControls)
+{
+    for (QWidget *Window : Windows()) {
+        SCOPED_TRACE(Window->windowTitle().toStdString());
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+        QCoreApplication::processEvents();
+        QWidget *First = QApplication::focusWidget();
+        ASSERT_NE(First, nullptr);
+        std::set<QWidget *> Reachable;
+        for (QWidget *Child : Window->findChildren<QWidget *>())
+            if (Child->isVisibleTo(Window) && Child->isEnabled() && (Child->focusPolicy() & Qt::TabFocus) &&
+                !Child->focusProxy())
+                Reachable.insert(Child);
+        std::set<QWidget *> Visited;
+        bool Back = false;
+        for (size_t Step = 0; Step <= Reachable.size() + 1 && !Back; ++Step) {
+            QWidget *Focus = QApplication::focusWidget();
+            ASSERT_NE(Focus, nullptr);
+            EXPECT_TRUE(Focus->isVisible() && Window->isAncestorOf(Focus)) << Focus->objectName().toStdString();
+            Visited.insert(Focus);
+            QTest::keyClick(Focus, Qt::Key_Tab);
+            Back = QApplication::focusWidget() == First;
+        }
+        EXPECT_TRUE(Back) << "Tab came back to the first control";
+        for (QWidget *Control : Reachable)
+            EXPECT_TRUE(Visited.count(Control)) << Control->metaObject()->className() << " "
+                                                << Control->objectName().toStdString();
         Window->hide();
     }
 }
