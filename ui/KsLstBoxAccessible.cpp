@@ -15,10 +15,11 @@ namespace {
 class TListAccessible;
 
 // The interfaces made so far, by list: a change to a list that no reader has asked about
-// costs a lookup, and asking never creates one.
-std::map<const TKsListView *, TListAccessible *> &MadeInterfaces()
+// costs a lookup, and asking never creates one. Keyed by the plain object: an interface goes
+// when its list is already past its own destructor.
+std::map<const QObject *, TListAccessible *> &MadeInterfaces()
 {
-    static std::map<const TKsListView *, TListAccessible *> Made;
+    static std::map<const QObject *, TListAccessible *> Made;
     return Made;
 }
 
@@ -90,13 +91,13 @@ private:
 class TListAccessible : public QAccessibleWidget
 {
 public:
-    explicit TListAccessible(TKsListView *List) : QAccessibleWidget(List, QAccessible::List)
+    explicit TListAccessible(TKsListView *List) : QAccessibleWidget(List, QAccessible::List), m_key(List)
     {
-        MadeInterfaces()[List] = this;
+        MadeInterfaces()[m_key] = this;
     }
     ~TListAccessible() override
     {
-        MadeInterfaces().erase(List());
+        MadeInterfaces().erase(m_key);
         DropRows();
     }
 
@@ -162,6 +163,7 @@ public:
     int32_t Announced = -1;
 
 private:
+    const QObject *m_key;
     mutable std::map<int32_t, QAccessible::Id> m_rows;
 };
 

@@ -40,8 +40,14 @@ done <<<"$fires"
 
 # Closing the boxes leaves the program running with its events (a box takes keys
 # only after its first second).
+# The later box is modal over the earlier one, so the top one is answered first.
 sleep 1
-for b in $boxes; do e2e_key "$b" Return; done
+for _ in 1 2 3 4; do
+    top=$(e2e_stacking | grep -Fx -f <(xdotool search --onlyvisible --name '^Timer message!$' 2>/dev/null) | tail -n 1)
+    [ -n "$top" ] || break
+    e2e_key "$top" Return
+    e2e_poll 3 bash -c "! xwininfo -id $top 2>/dev/null | grep -q IsViewable"
+done
 e2e_wait_no_window '^Timer message!$' 10
 e2e_expect_true "boxes closed" _e2e_no_window '^Timer message!$'
 e2e_expect_true "program still running" e2e_app_running
