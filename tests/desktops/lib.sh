@@ -371,6 +371,12 @@ _dk_check_x_sockets() {
     return 0
 }
 
+# dk_sway_pointer STEP...: a virtual pointer in sway, which has no input device of its own;
+# steps: move X Y, down, up, sleep S (the left button).
+dk_sway_pointer() {
+    dk_user timeout 20 /usr/bin/python3 "$DK_DIR/wl_pointer.py" "$@"
+}
+
 # dk_stop_sway: ends sway (and so its Xwayland) and waits until its X socket is gone.
 dk_stop_sway() {
     _e2e_stop_pid "$DK_SWAY_PID"

@@ -1,6 +1,8 @@
 # sway headless, a tiling Wayland compositor, as an unprivileged user: with Xwayland the
 # program runs on X11, without it on Wayland itself; either way its window is shown, an
-# event's box opens when it falls due, and the firing is posted as a notification.
+# event's box opens when it falls due, the firing is posted as a notification, and a drag
+# on the body moves the window (sway ignores the program's own moves, so the program hands
+# the drag to it).
 source "$KESTRUN_DESKTOP_LIB"
 
 # run_on LABEL SHELL [--xwayland]: one sway session; SHELL is the kind of window sway
@@ -38,6 +40,20 @@ INI
     e2e_expect_eq "$label: its notification withdrawn" "$(dk_notifications CloseNotification)" \
         "$(dk_notifications Notify | cut -f 1)"
     e2e_expect_true "$label: program still running" e2e_app_running
+
+    # Press on the body, a small move (no drag yet), then past the drag distance: from
+    # there sway moves the window with the pointer until the release.
+    local x y w h bx by moved
+    read -r x y w h <<<"$(dk_sway_window Kestrun | cut -f 3)"
+    bx=$((x + 10)) by=$((y + h - 132 + 10))
+    dk_sway_pointer move "$bx" "$by" sleep 0.2 down sleep 0.1 move $((bx + 6)) "$by" sleep 0.1 \
+        move $((bx + 12)) "$by" sleep 0.4 move $((bx + 30)) $((by + 10)) sleep 0.1 \
+        move $((bx + 50)) $((by + 20)) sleep 0.2 up ||
+        e2e_fail "$label: sway took no pointer input"
+    _win_moved() { [ "$(dk_sway_window Kestrun | cut -f 3)" != "$x $y $w $h" ]; }
+    e2e_poll 3 _win_moved
+    read -r moved <<<"$(dk_sway_window Kestrun | cut -f 3 | awk -v x="$x" -v y="$y" '{ print $1 - x "," $2 - y }')"
+    e2e_expect_eq "$label: dragged with the pointer from the drag distance on" "$moved" "38,20"
     e2e_signal_app TERM
     e2e_wait_exit 10 || e2e_fail "$label: the program did not end on SIGTERM"
     e2e_expect_eq "$label: ended cleanly" "$E2E_APP_STATUS" 0
