@@ -1,5 +1,7 @@
 #include "platform/DesktopNotification.h"
 
+#include "platform/X11Desktop.h"
+
 #include "platform/UiLog.h"
 
 #include <QApplication>
@@ -70,6 +72,10 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
+        if (Watched == m_box && Event->type() == QEvent::WindowActivate) {
+            X11SetUrgencyHint(m_box->winId(), false);
+            return false;
+        }
         // The box shown first after the alarm fired is its box.
         if (Event->type() == QEvent::Show) {
             auto *Box = qobject_cast<QMessageBox *>(Watched);
@@ -81,6 +87,13 @@ protected:
                     Handle->alert(0);
                     qCDebug(lcUi) << "box asks for attention" << Handle->isActive();
                 }
+                // The urgency hint too (Qt sets only the window manager's attention state), once
+                // the box is mapped; it goes when the box gets the focus.
+                Box->installEventFilter(this);
+                QTimer::singleShot(0, this, [this] {
+                    if (m_box && !m_box->isActiveWindow())
+                        X11SetUrgencyHint(m_box->winId(), true);
+                });
             }
         }
         return false;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,9 @@ struct TXcb
     int (*GetPropertyValueLength)(const void *) = nullptr;
     const void *(*GetSetup)(void *) = nullptr;
     TScreenIterator (*SetupRootsIterator)(const void *) = nullptr;
+    TCookie (*ChangeProperty)(void *, uint8_t, uint32_t, uint32_t, uint32_t, uint8_t, uint32_t,
+                              const void *) = nullptr;
+    int (*Flush)(void *) = nullptr;
     bool Ok = false;
 
     TXcb()
@@ -71,7 +75,8 @@ struct TXcb
              get(GetProperty, "xcb_get_property") && get(GetPropertyReply, "xcb_get_property_reply") &&
              get(GetPropertyValue, "xcb_get_property_value") &&
              get(GetPropertyValueLength, "xcb_get_property_value_length") && get(GetSetup, "xcb_get_setup") &&
-             get(SetupRootsIterator, "xcb_setup_roots_iterator");
+             get(SetupRootsIterator, "xcb_setup_roots_iterator") &&
+             get(ChangeProperty, "xcb_change_property") && get(Flush, "xcb_flush");
     }
 
     uint32_t atom(void *C, const char *Name) const
@@ -168,4 +173,24 @@ bool WindowManagerIgnoresMoves()
 void SetWindowManagerIgnoresMovesForTest(int Value)
 {
     forcedIgnoresMoves = Value;
+}
+
+void X11SetUrgencyHint(WId Window, bool Urgent)
+{
+    void *C = connection();
+    const TXcb &X = xcb();
+    if (!C || !X.Ok || !Window)
+        return;
+    constexpr uint32_t WmHints = 35; // XCB_ATOM_WM_HINTS, also its type
+    constexpr uint32_t UrgencyFlag = 1u << 8;
+    // Flags, input, initial state, icon pixmap, icon window, icon x, icon y, icon mask, window group.
+    uint32_t Hints[9] = {};
+    const QByteArray Old = X.property(C, uint32_t(Window), WmHints, WmHints);
+    std::memcpy(Hints, Old.constData(), std::min<size_t>(sizeof Hints, size_t(Old.size())));
+    const uint32_t Flags = Urgent ? Hints[0] | UrgencyFlag : Hints[0] & ~UrgencyFlag;
+    if (Flags == Hints[0] && !Old.isEmpty())
+        return;
+    Hints[0] = Flags;
+    X.ChangeProperty(C, 0 /* replace */, uint32_t(Window), WmHints, WmHints, 32, 9, Hints);
+    X.Flush(C);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QWindow>
 
 // What the X11 desktop the program runs on does, asked of the X server. On another
 // platform (Wayland, offscreen) every answer is the empty one.
@@ -18,3 +19,7 @@ QString X11WindowManagerName();
 // to it. Tests can fix the answer (0 or 1; -1 asks again).
 bool WindowManagerIgnoresMoves();
 void SetWindowManagerIgnoresMovesForTest(int Value);
+
+// Sets or clears the ICCCM urgency hint (WM_HINTS) of an X11 window, which panels and
+// window managers show as a window that wants the user; nothing elsewhere.
+void X11SetUrgencyHint(WId Window, bool Urgent);
