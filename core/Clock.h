@@ -2,6 +2,8 @@
 
 #include "core/Struct.h"
 
+#include <cstdint>
+
 // The date and time the logic sees. The platform reads the system's local time;
 // tests move simulated time by hand.
 class TClock
@@ -13,4 +15,7 @@ public:
     // The local time of day as a fraction of a day, millisecond resolution.
     // Called for every event of every tick, so it must be cheap.
     virtual TDateTime CurrentTimeOfDay() const = 0;
+    // Milliseconds until the local offset from UTC next changes (daylight saving), or -1
+    // when it does not within any span the scheduler sleeps.
+    virtual int64_t MSecsToOffsetChange() const { return -1; }
 };

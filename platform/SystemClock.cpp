@@ -2,6 +2,8 @@
 
 #include "core/DayTime.h"
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <ctime>
 #include <time.h>
 
@@ -43,4 +45,21 @@ TDateTime TSystemClock::CurrentTimeOfDay() const
 {
     const int64_t Local = LocalMSecs();
     return DayTime::fromMSecs(Local - FloorDiv(Local, MSecsPerDay) * MSecsPerDay);
+}
+
+int64_t TSystemClock::MSecsToOffsetChange() const
+{
+    timespec Ts{};
+    clock_gettime(CLOCK_REALTIME, &Ts);
+    const int64_t Utc = int64_t(Ts.tv_sec) * 1000 + Ts.tv_nsec / 1000000;
+    // Worked out again once passed, or when the clock was set back before it was.
+    if (Utc >= m_changeAt || Utc < m_changeFrom) {
+        const QTimeZone::OffsetData Next = QTimeZone::systemTimeZone().nextTransition(
+            QDateTime::fromMSecsSinceEpoch(Utc, QTimeZone::utc()));
+        m_changeFrom = Utc;
+        m_changeAt = Next.atUtc.isValid() ? Next.atUtc.toMSecsSinceEpoch() : INT64_MAX;
+        if (m_changeAt <= Utc)
+            m_changeAt = INT64_MAX;
+    }
+    return m_changeAt == INT64_MAX ? -1 : m_changeAt - Utc;
 }

@@ -12,6 +12,8 @@ class TSystemClock : public TClock
 public:
     TDateTime CurrentDate() const override;
     TDateTime CurrentTimeOfDay() const override;
+    // From the time zone's own table of transitions.
+    int64_t MSecsToOffsetChange() const override;
 
     // Local milliseconds since the Unix epoch.
     int64_t LocalMSecs() const;
@@ -20,4 +22,7 @@ private:
     mutable int64_t m_validFrom = 1;
     mutable int64_t m_validUntil = 0;
     mutable int64_t m_offsetMSecs = 0;
+    // The next offset change as worked out at m_changeFrom (UTC ms); none: INT64_MAX.
+    mutable int64_t m_changeFrom = 1;
+    mutable int64_t m_changeAt = 0;
 };

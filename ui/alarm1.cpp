@@ -2,6 +2,7 @@
 
 #include "core/DayTime.h"
 #include "core/Errors.h"
+#include "core/NextTick.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
 #include "platform/CornerPlacement.h"
@@ -16,6 +17,7 @@
 #include "platform/TitleBar.h"
 #include "platform/TrayIcon.h"
 #include "platform/UiLog.h"
+#include "platform/WallClockTimer.h"
 #include "platform/X11Desktop.h"
 #include "ui/Appear.h"
 #include "ui/KsLstBox.h"
@@ -68,6 +70,8 @@ auto Guarded(TMainForm *Form, void (TMainForm::*Handler)())
         } catch (const std::exception &E) {
             TApplication::QueueErrorBox(TApplication::ErrorText(E));
         }
+        // Whatever the handler changed (a tick, an edit), the timer wakes for what is next.
+        Form->ScheduleTimer();
     };
 }
 
@@ -177,13 +181,13 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
 
     // The tick only queues itself: a box opened by it must not hold the timer up, so
     // that further ticks keep arriving inside the box's loop.
-    Timer = new QTimer(this);
-    Timer->setTimerType(Qt::PreciseTimer);
-    Timer->setSingleShot(true);
-    connect(Timer, &QTimer::timeout, this, [this] {
+    Timer = new TWallClockTimer(this);
+    connect(Timer, &TWallClockTimer::timeout, this, [this] {
         ScheduleTimer();
         QMetaObject::invokeMethod(this, Guarded(this, &TMainForm::TimerTimer), Qt::QueuedConnection);
     });
+    // A set clock moves every moment the timer slept for: work it out again.
+    connect(Timer, &TWallClockTimer::clockChanged, this, [this] { ScheduleTimer(); });
     connect(SoundTimer->Timer(), &QTimer::timeout, this, [this] { Signal.SoundTimerTimer(); });
 
     m_outline = std::make_unique<TOutlineOverlay>();
@@ -228,9 +232,11 @@ void TMainForm::CreateDialogs()
 
 void TMainForm::ScheduleTimer()
 {
-    // A few milliseconds after the next whole second of the wall clock.
-    const int64_t IntoSecond = DayTime::toMSecs(m_clock.CurrentTimeOfDay()) % 1000;
-    Timer->start(static_cast<int>(1000 - IntoSecond + 3));
+    const TNextTick N = NextTick(*this, Tick.LastTickDate, m_clock, TickOffsetMSecs);
+    Timer->start(N.InMSecs);
+    qCInfo(lcTick).noquote() << "next tick in" << N.InMSecs << "ms, at"
+                             << FormatTimeText(DayTime::fromMSecs(N.LocalMSecs % DayTime::MSecsPerDay))
+                             << N.Describe() << (N.Alarm ? N.Alarm->GetTimeText() : QString());
 }
 
 void TMainForm::TimerTimer()
@@ -295,6 +301,8 @@ void TMainForm::ShowMessageBox(const QString &Text)
     // Also on the desktop's notification server while the box is open, and the box
     // asks for attention: a box under a full-screen window is still noticed.
     const TAlarmNotification Notice(Text);
+    // The event was marked: ticks inside the box come when the next thing is due.
+    ScheduleTimer();
     ShowAlarmMessageBox(Text);
 }
 

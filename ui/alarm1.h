@@ -26,6 +26,7 @@ class TAppearanceForm;
 class TTrayIcon;
 class TOutlineOverlay;
 class TQtSignalTimer;
+class TWallClockTimer;
 
 // The program's main window: the event list, the edit session, the scheduler tick and
 // the alarm signal, the settings, the notification icon and the window chrome.
@@ -56,7 +57,14 @@ public:
     TSchedulerTick Tick;
     std::unique_ptr<TQtSignalTimer> SoundTimer;
     TAlarmSignal Signal;
-    QTimer *Timer = nullptr;
+    // Sleeps until the next tick that can do anything (NextTick); once a second while
+    // something is due.
+    TWallClockTimer *Timer = nullptr;
+    // Ticks run this long after the whole second, so that the second has surely begun.
+    static constexpr int64_t TickOffsetMSecs = 3;
+    // Arms Timer for the next tick; after every tick and everything that may change when
+    // that is (edits, loading, a box opening).
+    void ScheduleTimer();
 
     // Controls, named as the form names them.
     QFrame *Panel1 = nullptr;
@@ -163,7 +171,6 @@ private:
     void RemoveTrayIcon();
     void PutAway();
     QPoint OuterPos() const;
-    void ScheduleTimer();
     void ApplyFonts();
     void FitToClient();
     QPushButton *AcceleratedButton(const QKeyEvent *Event) const;

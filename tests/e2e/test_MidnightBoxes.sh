@@ -12,7 +12,9 @@ Event1=00:00:05 1 0 0 after midnight
 Event2=00:00:02 1 0 1 00:00:05 periodic
 INI
 export QT_LOGGING_RULES="kestrun.tick=true"
-# A constant offset: the faked clock runs at the real rate from 23:59:50.
+# A constant offset: the faked clock runs at the real rate from 23:59:50. The faking library
+# is preloaded ahead of a sanitizer's runtime, which must not refuse that.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 e2e_spawn app faketime -f '@2026-12-22 23:59:50' "$E2E_EXE"
 E2E_APP_PID=$E2E_LAST_PID
 e2e_wait_window '^Kestrun$' 15 >/dev/null || e2e_fail "no main window (log: $(e2e_app_log))"

@@ -6,6 +6,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/OutlineOverlay.h"
 #include "platform/QtSignalTimer.h"
+#include "platform/WallClockTimer.h"
 #include "platform/TitleBar.h"
 #include "platform/TrayIcon.h"
 #include "platform/X11Desktop.h"
@@ -932,7 +933,7 @@ TEST_F(alarm1, TimerQueuesTheTickAndTicksGoOnInsideTheBox)
     bool TimedOut = false;
     size_t BoxesDuringTimeout = 0;
     // Connected after the window's own slot, so it runs right after it.
-    QObject::connect(Form->Timer, &QTimer::timeout, Form.get(), [&] {
+    QObject::connect(Form->Timer, &TWallClockTimer::timeout, Form.get(), [&] {
         if (TimedOut)
             return;
         TimedOut = true;
@@ -955,12 +956,35 @@ TEST_F(alarm1, TimerQueuesTheTickAndTicksGoOnInsideTheBox)
     EXPECT_TRUE(TimedOut);
     EXPECT_EQ(BoxesDuringTimeout, 0u) << "the tick ran inside the timer's timeout";
     EXPECT_TRUE(AlarmBoxes[0].TimerActive);
-    EXPECT_TRUE(Form->Timer->isSingleShot());
     // A few ms after the next whole second (the millisecond is cut, never rounded up
     // past the second).
     EXPECT_NEAR(IntervalInsideBox, 1000 - 250 + 3, 1);
     EXPECT_EQ(AlarmBoxes[1].Text, "second");
     EXPECT_TRUE(Items().empty());
+}
+
+// The timer sleeps until the next event, and every command that changes the list arms it
+// again: a deleted event no longer wakes it, Cancel brings the wake-up back.
+TEST_F(alarm1, CommandsArmTheTimerForTheNextEvent)
+{
+    Add(Hms(9, 0), 0, "nine");
+    Add(Hms(10, 0), 0, "ten");
+    Clock.Set(8, 0, 0);
+    Form->ScheduleTimer();
+    EXPECT_EQ(Form->Timer->interval(), 3600 * 1000 + 3);
+    Focus(0);
+    Form->DeleteButton->click();
+    ASSERT_EQ(Items().size(), 1u);
+    EXPECT_TRUE(Form->Timer->isActive());
+    EXPECT_EQ(Form->Timer->interval(), 2 * 3600 * 1000 + 3);
+    Form->CancelButton->click();
+    ASSERT_EQ(Items().size(), 2u);
+    EXPECT_EQ(Form->Timer->interval(), 3600 * 1000 + 3);
+    // Due (or catching up): once a second, a few ms after it.
+    Clock.Set(9, 0, 0, 500);
+    Form->OKButton->click();
+    EXPECT_EQ(Form->Timer->interval(), 503);
+    Form->Timer->stop();
 }
 
 TEST_F(alarm1, FormCreateStartsTheTimer)
@@ -969,7 +993,8 @@ TEST_F(alarm1, FormCreateStartsTheTimer)
     EXPECT_FALSE(Form->Timer->isActive());
     Form->FormCreate();
     EXPECT_TRUE(Form->Timer->isActive());
-    EXPECT_LE(Form->Timer->interval(), 1003);
+    // No events: it sleeps until the day rolls over, a few ms after midnight.
+    EXPECT_EQ(Form->Timer->interval(), 16 * 3600 * 1000 + 3);
     EXPECT_EQ(Form->Tick.LastTickDate, Clock.Date);
 }
 
