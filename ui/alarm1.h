@@ -7,6 +7,7 @@
 #include "core/KsCommon.h"
 #include "core/SchedulerTick.h"
 #include "core/Settings.h"
+#include "platform/WallClockTimer.h"
 
 #include <QFrame>
 #include <QMainWindow>
@@ -26,7 +27,6 @@ class TAppearanceForm;
 class TTrayIcon;
 class TOutlineOverlay;
 class TQtSignalTimer;
-class TWallClockTimer;
 
 // The program's main window: the event list, the edit session, the scheduler tick and
 // the alarm signal, the settings, the notification icon and the window chrome.
