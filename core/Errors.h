@@ -42,6 +42,18 @@ public:
     explicit EWriteError(const QString &Path) : Exception(QStringLiteral("Unable to write to %1").arg(Path)) {}
 };
 
+// The settings file is not saved over when the backup of what a load could not keep
+// cannot be written first.
+class EBackupError : public Exception
+{
+public:
+    explicit EBackupError(const QString &BackupPath, const QString &Path)
+        : Exception(QStringLiteral("Unable to write to %1, the backup of %2; the settings were not saved")
+                        .arg(BackupPath, Path))
+    {
+    }
+};
+
 // The text to show for any failure: our own message, or the library's.
 inline QString ErrorText(const std::exception &E)
 {

@@ -227,6 +227,7 @@ struct TIniFile::TImpl
     QByteArray Original;
     QString ConvertedFrom;
     QList<TIniFile::TLine> Malformed;
+    mutable QStringList Unreadable;
     std::string Trailer;
     // The comment above an erased section, for the section written anew.
     std::map<std::string, std::string> ErasedComments;
@@ -272,10 +273,18 @@ TIniFile::TIniFile(const QString &FileName) : d(std::make_unique<TImpl>())
     QByteArray Text;
     Text.reserve(Normal.size());
     int Number = 0;
-    for (const std::string_view L : SplitLines(Normal)) {
+    for (const std::string_view Read : SplitLines(Normal)) {
         ++Number;
+        // A byte-order mark at the start of a line (blanks aside) is no part of a name:
+        // the reader drops one at the top of the file, where a save could bring the line.
+        std::string Line(Read);
+        for (size_t B = Line.find_first_not_of(" \t");
+             B != std::string::npos && Line.compare(B, 3, "\xEF\xBB\xBF") == 0;
+             B = Line.find_first_not_of(" \t"))
+            Line.erase(B, 3);
+        const std::string_view L = Line;
         if (IsMalformed(L)) {
-            d->Malformed.append({Number, QString::fromUtf8(L.data(), qsizetype(L.size()))});
+            d->Malformed.append({Number, QString::fromUtf8(Read.data(), qsizetype(Read.size()))});
             qCInfo(lcSettings) << "line" << Number << "of" << d->Path << "is not a section, key or comment";
             continue;
         }
@@ -309,6 +318,11 @@ QByteArray TIniFile::OriginalBytes() const
     return d->Original;
 }
 
+QStringList TIniFile::UnreadableValues() const
+{
+    return d->Unreadable;
+}
+
 TIniFile::~TIniFile() = default;
 
 QString TIniFile::FileName() const
@@ -327,9 +341,16 @@ QString TIniFile::ReadString(const QString &Section, const QString &Ident, const
 int32_t TIniFile::ReadInteger(const QString &Section, const QString &Ident, int32_t Default) const
 {
     const char *V = d->Find(Section.toUtf8(), Ident.toUtf8());
-    int32_t Value = 0;
-    if (!V || !ParseInteger(ValueOf(V), Value))
+    if (!V)
         return Default;
+    const QString Text = ValueOf(V);
+    int32_t Value = 0;
+    if (!ParseInteger(Text, Value)) {
+        if (!Text.isEmpty())
+            d->Unreadable.append(QLatin1Char('[') + Section + QStringLiteral("] ") + Ident +
+                                 QLatin1Char('=') + Text);
+        return Default;
+    }
     return Value;
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -79,6 +80,9 @@ public:
     QString ConvertedFrom() const;
     // The file's bytes as they were read; empty for a missing file.
     QByteArray OriginalBytes() const;
+    // Keys read as integers or booleans whose (non-empty) value is no number, as
+    // "[Section] Key=value", in the order they were read; each gave its default.
+    QStringList UnreadableValues() const;
 
 private:
     struct TImpl;

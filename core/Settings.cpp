@@ -5,6 +5,8 @@
 #include "core/SettingsLog.h"
 #include "core/Text.h"
 
+#include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 #include <vector>
 
@@ -86,6 +88,44 @@ void ClampDialog(int32_t &X, int32_t &Y, int32_t W, int32_t H)
         Y = Minus(H, DialogHeight);
 }
 
+// The box lists this many lines; the log has them all.
+constexpr qsizetype MaxLinesShown = 20;
+constexpr qsizetype MaxLineShown = 100;
+
+QString TrimmedEnd(QString S)
+{
+    while (!S.isEmpty() && (S.back() == QLatin1Char(' ') || S.back() == QLatin1Char('\t')))
+        S.chop(1);
+    return S;
+}
+
+QString NotKeptEntry(const QString &Line, const QString &Why)
+{
+    const QString Shown =
+        Line.size() > MaxLineShown ? LeftCharacters(Line, MaxLineShown) + QStringLiteral("...") : Line;
+    return Shown + QStringLiteral(" (") + Why + QLatin1Char(')');
+}
+
+QString EventsEntry(const QString &Key, const QString &Value)
+{
+    return QStringLiteral("[Events] ") + Key + QLatin1Char('=') + Value;
+}
+
+// The old bytes beside the file, replacing an older backup, with the file's permissions.
+void WriteBackup(const QByteArray &Bytes, const QString &Path)
+{
+    const QString Backup = SettingsBackupPath(Path);
+    QSaveFile F(Backup);
+    const QFileDevice::Permissions Mode = QFile::permissions(Path);
+    const bool Ok = F.open(QIODevice::WriteOnly) && (!Mode || F.setPermissions(Mode)) &&
+                    F.write(Bytes) == Bytes.size() && F.flush() && F.commit();
+    if (!Ok) {
+        qCWarning(lcSettings) << "cannot write" << Backup << F.errorString() << "; not saving" << Path;
+        throw EBackupError(Backup, QFileInfo(Path).absoluteFilePath());
+    }
+    qCInfo(lcSettings) << "kept the old" << Path << "as" << Backup;
+}
+
 } // namespace
 
 TFontStyles IntToFontStyle(int32_t Value)
@@ -143,12 +183,40 @@ void ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm)
         Alarm.Message.chop(1);
 }
 
-void LoadSettings(TSettingsTarget &Target, const QString &Path)
+void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report)
 {
     const QSize Screen = Target.ScreenSize();
     const int32_t W = Screen.width();
     const int32_t H = Screen.height();
     const TIniFile Ini(Path);
+    TSettingsLoadReport Own;
+    TSettingsLoadReport &R = Report ? *Report : Own;
+    R = {};
+    R.Path = Ini.FileName();
+    R.Original = Ini.OriginalBytes();
+    R.ConvertedFrom = Ini.ConvertedFrom();
+    for (const TIniFile::TLine &L : Ini.MalformedLines())
+        R.NotKept << NotKeptEntry(QStringLiteral("Line %1: ").arg(L.Number) + L.Text.trimmed(),
+                                  L.Text.trimmed().startsWith(QLatin1Char('['))
+                                      ? QStringLiteral("left out: a section name without its \"]\"")
+                                      : QStringLiteral("left out: not a section, key or comment"));
+    // Whatever way the load ends, the report is complete and logged.
+    struct TFinish
+    {
+        const TIniFile &Ini;
+        TSettingsLoadReport &R;
+        ~TFinish()
+        {
+            for (const QString &V : Ini.UnreadableValues())
+                R.NotKept << NotKeptEntry(V, QStringLiteral("not a number: the default is used"));
+            R.BackupPending = !R.NotKept.isEmpty() || !R.ConvertedFrom.isEmpty();
+            for (const QString &E : R.NotKept)
+                qCInfo(lcSettings).noquote() << "not kept as written:" << E;
+            if (R.BackupPending)
+                qCInfo(lcSettings).noquote()
+                    << "the next save first keeps" << R.Path << "as" << SettingsBackupPath(R.Path);
+        }
+    } Finish{Ini, R};
 
     TSoundSettings Sound;
     Sound.Tone1 = static_cast<uint16_t>(Ini.ReadInteger(SoundSection, QStringLiteral("Tone1"), 300));
@@ -208,6 +276,9 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path)
         const QStringView Digits = EventNumber(P.first);
         if (!Digits.isEmpty())
             Lines.push_back({Digits, &P.second});
+        else
+            R.NotKept << NotKeptEntry(EventsEntry(P.first, P.second),
+                                      QStringLiteral("left out: not an event key"));
     }
     // Without leading zeros, a shorter number is the smaller one.
     std::stable_sort(Lines.begin(), Lines.end(), [](const TNumbered &A, const TNumbered &B) {
@@ -218,13 +289,19 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path)
     auto *List = new TAlarmList(CompareAlarmTimes);
     Target.SetItemList(List);
     int Dropped = 0;
-    for (const TNumbered &N : Lines) {
+    for (auto N = Lines.begin(); N != Lines.end(); ++N) {
+        const QString Key = EventKey + N->Digits.toString();
         TAlarm *Alarm = Pool.Create();
         try {
-            ParseEventLine(*N.Line, Target.CurrentTimeOfDay(), *Alarm);
-        } catch (...) {
+            ParseEventLine(*N->Line, Target.CurrentTimeOfDay(), *Alarm);
+        } catch (const std::exception &E) {
             Pool.Retire(Alarm);
-            qCInfo(lcSettings) << "load stopped at Event" << N.Digits << "of" << Path;
+            qCInfo(lcSettings) << "load stopped at Event" << N->Digits << "of" << Path;
+            R.NotKept << NotKeptEntry(EventsEntry(Key, *N->Line),
+                                      QStringLiteral("not read: ") + ErrorText(E));
+            for (auto Rest = N + 1; Rest != Lines.end(); ++Rest)
+                R.NotKept << NotKeptEntry(EventsEntry(EventKey + Rest->Digits.toString(), *Rest->Line),
+                                          QStringLiteral("not read: a line above stopped the load"));
             throw;
         }
         // The list holds one event per time of day: the first line keeps it, a later line
@@ -232,19 +309,32 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path)
         // would count it).
         int32_t Position = 0;
         if (List->FindPosition(Alarm, Position)) {
+            R.NotKept << NotKeptEntry(EventsEntry(Key, *N->Line),
+                                      QStringLiteral("left out: a line above has the time ") +
+                                          Alarm->GetTimeText());
             Pool.Retire(Alarm);
             ++Dropped;
             continue;
         }
+        // A line the save would write otherwise: an unreadable time, a cut message, flags
+        // written in another way.
+        const QString Saved = TrimmedEnd(FormatEventLine(*Alarm));
+        if (Saved != *N->Line)
+            R.NotKept << NotKeptEntry(EventsEntry(Key, *N->Line),
+                                      N->Line->startsWith(Saved)
+                                          ? QStringLiteral("the message is cut after 255 characters")
+                                          : QStringLiteral("read as ") + Saved);
         Target.AddItem(Alarm);
     }
     qCInfo(lcSettings) << "loaded" << Path << List->Count() << "events," << Dropped
                        << "dropped for a time already taken";
 }
 
-void SaveSettings(TSettingsTarget &Target, const QString &Path)
+void SaveSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report)
 {
     TIniFile Ini(Path);
+    if (Report && Report->BackupPending)
+        WriteBackup(Report->Original, Path);
 
     const TSoundSettings Sound = Target.GetSound();
     Ini.WriteInteger(SoundSection, QStringLiteral("Tone1"), Sound.Tone1);
@@ -291,4 +381,35 @@ void SaveSettings(TSettingsTarget &Target, const QString &Path)
 
     // The whole file at once: a failure leaves the old file and the events untouched.
     Ini.UpdateFile();
+    if (Report)
+        Report->BackupPending = false;
+}
+
+QString SettingsBackupPath(const QString &Path)
+{
+    return QFileInfo(Path).absoluteFilePath() + QStringLiteral(".bak");
+}
+
+QString SettingsReportText(const TSettingsLoadReport &Report)
+{
+    if (Report.NotKept.isEmpty() && Report.ConvertedFrom.isEmpty())
+        return {};
+    QString Text;
+    if (!Report.NotKept.isEmpty()) {
+        Text +=
+            QStringLiteral("These lines of the settings file %1 could not be kept as they are written:\n\n")
+                .arg(Report.Path);
+        const qsizetype Shown = std::min<qsizetype>(Report.NotKept.size(), MaxLinesShown);
+        for (qsizetype I = 0; I < Shown; ++I)
+            Text += QStringLiteral("\u2022 ") + Report.NotKept[I] + QLatin1Char('\n');
+        if (Report.NotKept.size() > Shown)
+            Text += QStringLiteral("\u2022 and %1 more lines\n").arg(Report.NotKept.size() - Shown);
+        Text += QLatin1Char('\n');
+    }
+    if (!Report.ConvertedFrom.isEmpty())
+        Text += QStringLiteral("The settings file %1 is %2 text; it is saved as UTF-8.\n\n")
+                    .arg(Report.Path, Report.ConvertedFrom);
+    Text += QStringLiteral("The file as it is now is kept as %1 when the settings are next saved.")
+                .arg(SettingsBackupPath(Report.Path));
+    return Text;
 }

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // Positions (left, top) of the four dialogs: Event Parameters (Edit), Appearance (Opt),
@@ -75,12 +76,34 @@ public:
     virtual const TAlarmList *ItemList() const = 0;
 };
 
+// What a load could not keep as the file has it: lines it dropped or read otherwise
+// than written, and a file it converted. The next save would lose them, so that save
+// first keeps the file's old bytes as a backup beside it.
+struct TSettingsLoadReport
+{
+    QString Path;          // the file read
+    QStringList NotKept;   // one entry per line: the line, then why
+    QString ConvertedFrom; // "UTF-16 LE" or "UTF-16 BE" when the file was converted
+    QByteArray Original;   // the file's bytes as read
+    bool BackupPending = false;
+};
+
 // Reads the settings file at Path into Target; a missing file gives every default.
 // A period that is not a valid time raises EConvertError; the events read so far stay.
-void LoadSettings(TSettingsTarget &Target, const QString &Path);
+// Report, when given, is filled even then.
+void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report = nullptr);
 // Writes every setting and the persistent events to Path in one piece.
 // Raises EWriteError with the file's full path; the old file then stays as it was.
-void SaveSettings(TSettingsTarget &Target, const QString &Path);
+// With a load report whose backup is pending, the old bytes are first written to
+// SettingsBackupPath(Path); when that fails, EBackupError is raised and the file is not
+// touched. After a save the backup is no longer pending.
+void SaveSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report = nullptr);
+
+// "Kestrun.ini.bak" beside the settings file.
+QString SettingsBackupPath(const QString &Path);
+// The text of the one box that tells the user after start what the load could not keep
+// and where the old file will be kept; empty when the load kept everything.
+QString SettingsReportText(const TSettingsLoadReport &Report);
 
 // Bit 1 bold, 2 italic, 4 underline, 8 strikeout; higher bits are ignored.
 TFontStyles IntToFontStyle(int32_t Value);

@@ -1,14 +1,18 @@
 // Arbitrary bytes as the settings file: the load must neither crash nor hang, the list
 // must stay sorted with one event per time, and a save and a load must give it back.
 // Saving over the file a second time after loading the first save changes no byte: any
-// input the program's own rewriting keeps changing is a find.
+// input the program's own rewriting keeps changing is a find. Every event line either
+// loads or is named as not kept (and then a backup is due), and what a save writes loads
+// whole.
 #include "core/Errors.h"
+#include "core/IniFile.h"
 #include "core/Settings.h"
 #include "tests/support/FakeSettingsTarget.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -64,11 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     }
     TFakeSettingsTarget T;
     T.Now = Size ? Data[0] / 256.0 : 0;
+    TSettingsLoadReport Report;
     try {
-        LoadSettings(T, In);
+        LoadSettings(T, In, &Report);
     } catch (const EConvertError &) {
         // A bad period ends the load; what was read so far stays.
     }
+    const qsizetype EventLines = TIniFile(In).ReadSectionValues(QStringLiteral("Events")).size();
+    const qsizetype NamedEventLines =
+        std::count_if(Report.NotKept.begin(), Report.NotKept.end(),
+                      [](const QString &E) { return E.startsWith(QLatin1String("[Events] ")); });
+    Require(EventLines <= T.ItemCount() + NamedEventLines);
+    Require(Report.BackupPending == (!Report.NotKept.isEmpty() || !Report.ConvertedFrom.isEmpty()));
     Require(T.Pool.LiveCount() == size_t(T.ItemCount()));
     for (int32_t K = 0; K < T.ItemCount(); ++K) {
         const TAlarm *A = T.GetItem(K);
@@ -83,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     SaveSettings(T, Out);
     TFakeSettingsTarget Back;
     Back.Now = T.Now;
-    LoadSettings(Back, Out);
+    TSettingsLoadReport BackReport;
+    LoadSettings(Back, Out, &BackReport);
+    Require(!BackReport.BackupPending);
     Require(Back.ItemCount() == T.ItemCount());
     for (int32_t K = 0; K < T.ItemCount(); ++K) {
         const TAlarm *A = T.GetItem(K), *B = Back.GetItem(K);

@@ -233,3 +233,29 @@ void SetAlarmMessageBoxHook(AlarmBoxFunction Hook)
 {
     alarmBoxHook() = std::move(Hook);
 }
+
+namespace {
+
+NoticeBoxFunction &noticeBoxHook()
+{
+    static NoticeBoxFunction hook;
+    return hook;
+}
+
+} // namespace
+
+void ShowSettingsNoticeBox(const QString &Caption, const QString &Text)
+{
+    if (noticeBoxHook()) {
+        noticeBoxHook()(Caption, Text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, Caption, Text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void SetSettingsNoticeBoxHook(NoticeBoxFunction Hook)
+{
+    noticeBoxHook() = std::move(Hook);
+}

@@ -27,3 +27,10 @@ void ShowAlarmMessageBox(const QString &Text);
 // exec(). An empty function restores exec().
 using AlarmBoxFunction = std::function<void(QMessageBox &Box)>;
 void SetAlarmMessageBoxHook(AlarmBoxFunction Hook);
+
+// The box that tells the user what the settings file could not keep: captioned with the
+// application title, the warning icon, the text as plain text, one OK button. Tests
+// take it through the hook (caption and text) instead.
+void ShowSettingsNoticeBox(const QString &Caption, const QString &Text);
+using NoticeBoxFunction = std::function<void(const QString &Caption, const QString &Text)>;
+void SetSettingsNoticeBoxHook(NoticeBoxFunction Hook);

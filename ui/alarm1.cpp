@@ -214,10 +214,13 @@ void TMainForm::FormCreate()
         // The window exists with the events read so far; there is no icon.
         TApplication::ShowErrorBox(ErrorText(E));
         ScheduleTimer();
+        QTimer::singleShot(0, this, &TMainForm::ShowLoadReport);
         return;
     }
     AddTrayIcon();
     ScheduleTimer();
+    // Once the event loop runs and the window is up.
+    QTimer::singleShot(0, this, &TMainForm::ShowLoadReport);
 }
 
 void TMainForm::CreateDialogs()
@@ -431,12 +434,19 @@ void TMainForm::Appearance1Click()
 
 void TMainForm::LoadSettings()
 {
-    ::LoadSettings(*this, m_settingsPath);
+    ::LoadSettings(*this, m_settingsPath, &m_loadReport);
 }
 
 void TMainForm::SaveSettings()
 {
-    ::SaveSettings(*this, m_settingsPath);
+    ::SaveSettings(*this, m_settingsPath, &m_loadReport);
+}
+
+void TMainForm::ShowLoadReport()
+{
+    const QString Text = SettingsReportText(m_loadReport);
+    if (!Text.isEmpty())
+        ShowSettingsNoticeBox(TApplication::Title(), Text);
 }
 
 bool TMainForm::FormClose()

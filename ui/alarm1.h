@@ -121,6 +121,8 @@ public:
 
     void LoadSettings();
     void SaveSettings();
+    // Once after start: the lines the load could not keep, and where the old file goes.
+    void ShowLoadReport();
 
     // Frees retired events once no modal window can still refer to them.
     void CollectRetired();
@@ -178,6 +180,8 @@ private:
 
     const TClock &m_clock;
     QString m_settingsPath;
+    // Until the first save of the run keeps the old file, what the load could not keep.
+    TSettingsLoadReport m_loadReport;
     bool m_titleVisible = true;
     bool m_menuVisible = true;
     TColor m_panelColor = clBtnFace;

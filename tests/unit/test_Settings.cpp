@@ -990,6 +990,8 @@ struct TForeignFile
     QByteArray Bytes;
     std::function<void(TState &)> Expect; // changes from the defaults, loaded at noon
     QStringList Saved;                    // lines the save must write, in this order
+    QStringList NotKept = {};             // what the load reports it could not keep
+    QString ConvertedFrom = {};
 };
 
 void PrintTo(const TForeignFile &C, std::ostream *Os)
@@ -1006,7 +1008,9 @@ const TForeignFile ForeignFiles[] = {
          S.Tone1 = 440;
          S.Events = {{"07:00:00", Persistent | DoneToday, QString(), "Wake up"}};
      },
-     {"[Sound]", "Tone1=440", "[Events]", "Event0=" + WakeUp}},
+     {"[Sound]", "Tone1=440", "[Events]", "Event0=" + WakeUp},
+     {},
+     "UTF-16 LE"},
     {"Utf16BigEndianBeyondLatin1",
      Utf16(QStringLiteral("[Appearance]\nMainFontName=Caf\u00E9\n[Events]\nEvent0=13:00:00 1 0 0 \u20AC ") +
                QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("\n"),
@@ -1017,7 +1021,9 @@ const TForeignFile ForeignFiles[] = {
                       QString::fromUtf8("\xE2\x82\xAC \xF0\x9F\x98\x80")}};
      },
      {QString::fromUtf8("MainFontName=Caf\xC3\xA9"),
-      QString::fromUtf8("Event0=13:00:00 1 0 0 \xE2\x82\xAC \xF0\x9F\x98\x80")}},
+      QString::fromUtf8("Event0=13:00:00 1 0 0 \xE2\x82\xAC \xF0\x9F\x98\x80")},
+     {},
+     "UTF-16 BE"},
     {"QuotedValuesLoseOnePair",
      "[Sound]\r\nTone1=\"440\"\r\n[Appearance]\r\nMainFontName=\"Arial\"\r\n[Events]\r\n"
      "Event0=\"07:00:00 0 0 0 Wake up\"\r\nEvent1='08:00:00 0 0 0 Lunch'\r\n",
@@ -1066,18 +1072,40 @@ const TForeignFile ForeignFiles[] = {
          S.Tone1 = 440;
          S.Events = {{"08:00:00", Persistent | DoneToday, QString(), "kept"}};
      },
-     {"[Sound]", "Tone1=440", "MainX=10", "[Coords]", "MainX=970", "[Events]", "Event0=08:00:00 0 0 0 kept"}},
+     {"[Sound]", "Tone1=440", "MainX=10", "[Coords]", "MainX=970", "[Events]", "Event0=08:00:00 0 0 0 kept"},
+     {"Line 3: [Coords (left out: a section name without its \"]\")"}},
     {"EventsWithoutClosingBracket",
      "[Sound]\nTone1=440\n[Events\nEvent0=08:00:00 0 0 0 kept\n",
      [](TState &S) { S.Tone1 = 440; },
-     {"[Sound]", "Tone1=440", "Event0=08:00:00 0 0 0 kept", "[Appearance]"}},
+     {"[Sound]", "Tone1=440", "Event0=08:00:00 0 0 0 kept", "[Appearance]"},
+     {"Line 3: [Events (left out: a section name without its \"]\")"}},
     {"LinesThatAreNoKeys",
      "[Sound]\nno equals sign\n=no name\nTone1=440\n[Events]\n[\nEvent0=13:00:00 0 0 0 x\n",
      [](TState &S) {
          S.Tone1 = 440;
          S.Events = {{"13:00:00", Persistent, QString(), "x"}};
      },
-     {"[Sound]", "Tone1=440", "[Events]", "Event0=13:00:00 0 0 0 x"}},
+     {"[Sound]", "Tone1=440", "[Events]", "Event0=13:00:00 0 0 0 x"},
+     {"Line 2: no equals sign (left out: not a section, key or comment)",
+      "Line 3: =no name (left out: not a section, key or comment)",
+      "Line 6: [ (left out: a section name without its \"]\")"}},
+    // What the loader's own rules drop or change: the save would lose it.
+    {"DroppedAndChangedLines",
+     "[Sound]\nTone1=abc\nTone2=\n[Events]\nEvent0=07:00:00 0 0 0 first\nEvent1=07:00:00 0 0 0 same time\n"
+     "Event2=7:00 0 0 0 bad time\nEvent3=08:00:00 0 0 0 " +
+         QByteArray(300, 'x') + "\nStray=1\nEvent4=\n",
+     [](TState &S) {
+         S.Events = {{"00:00:00", Persistent | DoneToday, QString(), "time"},
+                     {"07:00:00", Persistent | DoneToday, QString(), "first"},
+                     {"08:00:00", Persistent | DoneToday, QString(), Repeat('x', 255)}};
+     },
+     {"Tone1=300", "Event0=00:00:00 0 0 0 time", "Event1=07:00:00 0 0 0 first"},
+     {"[Events] Stray=1 (left out: not an event key)",
+      "[Events] Event1=07:00:00 0 0 0 same time (left out: a line above has the time 07:00:00)",
+      "[Events] Event2=7:00 0 0 0 bad time (read as 00:00:00 0 0 0 time)",
+      "[Events] Event3=08:00:00 0 0 0 " + Repeat('x', 100 - 31) +
+          "... (the message is cut after 255 characters)",
+      "[Sound] Tone1=abc (not a number: the default is used)"}},
     // Forms that were read right before, kept in the table so that nothing breaks them.
     {"CrLfAndCrLineEnds",
      "[Sound]\r\nTone1=1\rTone2=2\r\n[Events]\rEvent0=13:00:00 1 1 0 ends\r",
@@ -1120,12 +1148,27 @@ TEST_P(SettingsForeignFile, LoadsSavesAsUtf8AndSavesAgainUnchanged)
     Put(GetParam().Bytes);
     TFakeSettingsTarget T;
     T.Now = Hms(12, 0);
-    LoadSettings(T, Path);
+    TSettingsLoadReport Report;
+    LoadSettings(T, Path, &Report);
     TState Expected = Defaults();
     GetParam().Expect(Expected);
     EXPECT_EQ(StateOf(T), Expected);
+    EXPECT_EQ(Report.NotKept, GetParam().NotKept);
+    EXPECT_EQ(Report.ConvertedFrom, GetParam().ConvertedFrom);
+    const bool Lossy = !GetParam().NotKept.isEmpty() || !GetParam().ConvertedFrom.isEmpty();
+    EXPECT_EQ(Report.BackupPending, Lossy);
+    EXPECT_EQ(SettingsReportText(Report).isEmpty(), !Lossy);
 
-    SaveSettings(T, Path);
+    // The old bytes are kept beside the file exactly when the load lost something, and
+    // only by the first save of the run.
+    const QString Backup = Path + QStringLiteral(".bak");
+    Put(Backup, "an older backup");
+    SaveSettings(T, Path, &Report);
+    EXPECT_EQ(Get(Backup), Lossy ? GetParam().Bytes : QByteArray("an older backup"));
+    EXPECT_FALSE(Report.BackupPending);
+    QFile::remove(Backup);
+    SaveSettings(T, Path, &Report);
+    EXPECT_FALSE(QFile::exists(Backup)) << "a second save wrote the backup again";
     const QByteArray Saved = Get();
     EXPECT_FALSE(Saved.contains('\0') || Saved.contains('\r'));
     EXPECT_EQ(QString::fromUtf8(Saved).toUtf8(), Saved) << "not UTF-8";
@@ -1139,11 +1182,102 @@ TEST_P(SettingsForeignFile, LoadsSavesAsUtf8AndSavesAgainUnchanged)
 
     TFakeSettingsTarget Back;
     Back.Now = Hms(12, 0);
-    LoadSettings(Back, Path);
+    TSettingsLoadReport Again;
+    LoadSettings(Back, Path, &Again);
     EXPECT_EQ(StateOf(Back), StateOf(T));
-    SaveSettings(Back, Path);
+    EXPECT_EQ(Again.NotKept, QStringList()) << "the saved file loads whole";
+    EXPECT_FALSE(Again.BackupPending);
+    SaveSettings(Back, Path, &Again);
     EXPECT_EQ(Get(), Saved);
+    EXPECT_FALSE(QFile::exists(Backup));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsForeignFile, testing::ValuesIn(ForeignFiles),
                          [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST_F(SettingsFile, BadPeriodReportsItsLineAndEveryLineNotRead)
+{
+    const QByteArray Bytes = "[Events]\nEvent0=08:00:00 0 0 0 before\nEvent1=09:00:00 0 0 1 nonsense x\n"
+                             "Event2=10:00:00 0 0 0 after\n";
+    Put(Bytes);
+    TFakeSettingsTarget T;
+    TSettingsLoadReport Report;
+    EXPECT_THROW(LoadSettings(T, Path, &Report), EConvertError);
+    EXPECT_EQ(
+        Report.NotKept,
+        QStringList({"[Events] Event1=09:00:00 0 0 1 nonsense x (not read: 'nonsense' is not a valid time)",
+                     "[Events] Event2=10:00:00 0 0 0 after (not read: a line above stopped the load)"}));
+    ASSERT_TRUE(Report.BackupPending);
+    SaveSettings(T, Path, &Report);
+    EXPECT_EQ(Get(Path + QStringLiteral(".bak")), Bytes) << "the events not read are kept";
+    EXPECT_THAT(Lines("Events"), testing::ElementsAre("Event0=08:00:00 0 0 0 before"));
+}
+
+TEST_F(SettingsFile, SaveThatCannotWriteTheBackupLeavesTheFileAndTriesAgain)
+{
+    const QByteArray Bytes = "[Sound]\nTone1=440\n[Coords\n";
+    Put(Bytes);
+    TFakeSettingsTarget T;
+    TSettingsLoadReport Report;
+    LoadSettings(T, Path, &Report);
+    ASSERT_TRUE(Report.BackupPending);
+    // A folder where the backup goes: it cannot be replaced by a file.
+    const QString Backup = Path + QStringLiteral(".bak");
+    ASSERT_TRUE(QDir().mkdir(Backup));
+    try {
+        SaveSettings(T, Path, &Report);
+        ADD_FAILURE() << "the save did not fail";
+    } catch (const EBackupError &E) {
+        EXPECT_EQ(E.Message(), "Unable to write to " + Backup + ", the backup of " + Path +
+                                   "; the settings were not saved");
+    }
+    EXPECT_EQ(Get(), Bytes) << "the file was saved over without its backup";
+    EXPECT_TRUE(Report.BackupPending);
+
+    ASSERT_TRUE(QDir().rmdir(Backup));
+    SaveSettings(T, Path, &Report);
+    EXPECT_EQ(Get(Backup), Bytes);
+    EXPECT_TRUE(Get().contains("Tone1=440"));
+}
+
+TEST_F(SettingsFile, BackupKeepsTheFilesPermissions)
+{
+    Put("[Sound]\nTone1=x\n");
+    ASSERT_TRUE(QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    TFakeSettingsTarget T;
+    TSettingsLoadReport Report;
+    LoadSettings(T, Path, &Report);
+    SaveSettings(T, Path, &Report);
+    const QFileDevice::Permissions Others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions Mode = QFile::permissions(Path + QStringLiteral(".bak"));
+    EXPECT_TRUE(Mode & QFileDevice::ReadOwner);
+    EXPECT_FALSE(Mode & Others) << "the backup is readable by others: " << int(Mode);
+}
+
+TEST(SettingsReport, OneTextNamesTheLinesTheConversionAndTheBackup)
+{
+    TSettingsLoadReport R;
+    R.Path = QStringLiteral("/home/u/Kestrun.ini");
+    EXPECT_EQ(SettingsReportText(R), QString()) << "a file that loads whole gets no box";
+    R.NotKept = QStringList({"Line 3: [Coords (left out: a section name without its \"]\")",
+                             "[Sound] Tone1=abc (not a number: the default is used)"});
+    R.ConvertedFrom = QStringLiteral("UTF-16 LE");
+    EXPECT_EQ(SettingsReportText(R),
+              QString::fromUtf8(
+                  "These lines of the settings file /home/u/Kestrun.ini could not be kept as they are "
+                  "written:\n\n"
+                  "\xE2\x80\xA2 Line 3: [Coords (left out: a section name without its \"]\")\n"
+                  "\xE2\x80\xA2 [Sound] Tone1=abc (not a number: the default is used)\n\n"
+                  "The settings file /home/u/Kestrun.ini is UTF-16 LE text; it is saved as UTF-8.\n\n"
+                  "The file as it is now is kept as /home/u/Kestrun.ini.bak when the settings are next "
+                  "saved."));
+    // A long list shows its first twenty lines; the log has them all.
+    R.NotKept.clear();
+    for (int I = 1; I <= 25; ++I)
+        R.NotKept << QStringLiteral("Line %1: x (left out)").arg(I);
+    const QString Text = SettingsReportText(R);
+    EXPECT_TRUE(Text.contains(QStringLiteral("Line 20: x")));
+    EXPECT_FALSE(Text.contains(QStringLiteral("Line 21: x")));
+    EXPECT_TRUE(Text.contains(QString::fromUtf8("\xE2\x80\xA2 and 5 more lines\n")));
+}

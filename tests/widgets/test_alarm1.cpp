@@ -91,6 +91,9 @@ protected:
             if (WhileBoxOpen)
                 WhileBoxOpen(Box);
         });
+        SetSettingsNoticeBoxHook([this](const QString &Caption, const QString &Text) {
+            NoticeBoxes.push_back({Caption, Text});
+        });
         ASSERT_TRUE(Dir.isValid());
         Clock.Set(8, 0, 0);
         Form = Make(IniPath());
@@ -102,6 +105,7 @@ protected:
         Form.reset();
         SetAlarmMessageBoxHook({});
         TApplication::SetErrorBoxHook({});
+        SetSettingsNoticeBoxHook({});
     }
 
     QString IniPath() const { return Dir.filePath(QStringLiteral("Kestrun.ini")); }
@@ -202,6 +206,7 @@ protected:
     TFakeClock Clock;
     std::unique_ptr<TMainForm> Form;
     std::vector<TErrorBox> ErrorBoxes;
+    std::vector<TErrorBox> NoticeBoxes;
     std::vector<TAlarmBox> AlarmBoxes;
     std::function<void(QMessageBox &)> WhileBoxOpen;
 };
@@ -451,6 +456,69 @@ TEST_F(alarm1, SaveOptionsAndExitWriteTheFile)
     EXPECT_TRUE(QFile::exists(IniPath()));
     EXPECT_FALSE(Form->TrayIcon()->IsAdded()) << "FormClose removes the icon";
     EXPECT_TRUE(ErrorBoxes.empty());
+}
+
+// A file whose lines the load could not all keep: one box after start names them and the
+// backup; the first save keeps the old bytes beside the file, and only that save.
+TEST_F(alarm1, LinesNotKeptAreToldOnceAndTheOldFileIsKeptByTheFirstSave)
+{
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(NoticeBoxes.empty()) << "no file, no box";
+    const QByteArray Old = "[Sound]\nTone1=500\n[Events]\nEvent0=07:00:00 0 0 0 first\n"
+                           "Event1=07:00:00 0 0 0 twice\n";
+    QFile Ini(IniPath());
+    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+    Ini.write(Old);
+    Ini.close();
+    Form = Make(IniPath());
+    EXPECT_TRUE(NoticeBoxes.empty()) << "the box waits for the event loop";
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(NoticeBoxes.size(), 1u);
+    EXPECT_EQ(NoticeBoxes[0].Caption, "Kestrun");
+    const QString Backup = IniPath() + QStringLiteral(".bak");
+    EXPECT_EQ(
+        NoticeBoxes[0].Text,
+        "These lines of the settings file " + IniPath() +
+            " could not be kept as they are written:\n\n"
+            "\u2022 [Events] Event1=07:00:00 0 0 0 twice (left out: a line above has the time 07:00:00)\n\n"
+            "The file as it is now is kept as " +
+            Backup + " when the settings are next saved.");
+    EXPECT_FALSE(QFile::exists(Backup)) << "nothing is written before a save";
+
+    Form->SaveOptions->trigger();
+    QFile Kept(Backup);
+    ASSERT_TRUE(Kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Kept.readAll(), Old);
+    Kept.close();
+    ASSERT_TRUE(QFile::remove(Backup));
+    Form->SaveOptions->trigger();
+    EXPECT_FALSE(QFile::exists(Backup)) << "only the first save keeps the old file";
+    EXPECT_TRUE(ErrorBoxes.empty());
+
+    // The saved file loads whole: no box at the next start.
+    Form = Make(IniPath());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(NoticeBoxes.size(), 1u);
+}
+
+TEST_F(alarm1, SaveThatCannotKeepTheOldFileSaysWhyAndLeavesIt)
+{
+    const QByteArray Old = "[Sound]\nTone1=500\n[Coords\n";
+    QFile Ini(IniPath());
+    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+    Ini.write(Old);
+    Ini.close();
+    Form = Make(IniPath());
+    const QString Backup = IniPath() + QStringLiteral(".bak");
+    ASSERT_TRUE(QDir().mkdir(Backup));
+    Form->SaveOptions->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ErrorBoxes.size(), 1u);
+    EXPECT_EQ(ErrorBoxes[0].Text, "Unable to write to " + Backup + ", the backup of " + IniPath() +
+                                      "; the settings were not saved.");
+    ASSERT_TRUE(Ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Ini.readAll(), Old);
 }
 
 // The Help button and F1 open the window's topic 4, Contents the top of the file.
