@@ -54,7 +54,9 @@ int main(int argc, char **argv)
                          [&MainForm] { MainForm.WMTrayIcon(TTrayIcon::LeftButtonDown); });
         MainForm.FormCreate();
         MainForm.CreateDialogs();
-        MainForm.show();
+        // StartMinimized=1 (a start at login): only the icon, while there is one to come back by.
+        if (!MainForm.StartMinimized || !MainForm.TrayIconShown())
+            MainForm.show();
         Result = App.exec();
     }
     SetToneOutput(nullptr);
