@@ -19,6 +19,9 @@ KESTRUN_DESKTOP_PACKAGES=(dbus xfce4-panel xfconf xfce4-session sway xwayland mu
 # qt6-wayland: a Wayland session without XWayland.
 KESTRUN_RUN_PACKAGES=(fonts-dejavu-core qt6-wayland)
 KESTRUN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The Debian package (scripts/package, and the end-to-end test that installs it): CPack's
+# dependency list needs dpkg-shlibdeps and file; lintian checks the result.
+KESTRUN_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 
 die() {
     echo "error: $*" >&2
