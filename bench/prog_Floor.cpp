@@ -1,6 +1,6 @@
 // The least a program of this kind costs: a window of the main window's size with a list,
-// a notification-area icon and a one-second timer. bench/whole_program.sh measures the real
-// program against it.
+// a notification-area icon and a one-second timer (none with --no-timer). bench/whole_program.sh
+// measures the real program against it.
 #include <QApplication>
 #include <QIcon>
 #include <QListWidget>
@@ -31,7 +31,8 @@ int main(int argc, char **argv)
     QTimer Timer;
     Timer.setInterval(1000);
     QObject::connect(&Timer, &QTimer::timeout, &Window, [&Ticks] { ++Ticks; });
-    Timer.start();
+    if (!App.arguments().contains(QStringLiteral("--no-timer")))
+        Timer.start();
 
     Window.show();
     return App.exec();

@@ -7,6 +7,10 @@
 #   memory     VmRSS and Pss after --settle seconds idle
 #   idle       CPU time and context switches over --idle seconds, kestrun with 100
 #              persistent events loaded (none due during the run)
+#   sleeping   the same wake-up and CPU figures for: the floor without its timer, kestrun
+#              hidden in the notification area, kestrun with a periodic event every 10 s
+#              (its boxes left open); and the firing latency after the due second of 20
+#              events two seconds apart (from kestrun.tick's log)
 #
 #   bench/whole_program.sh [--runs N] [--idle-runs N] [--settle S] [--idle S] [--out DIR]
 #                          [--sound-server]
@@ -220,6 +224,15 @@ make_ini() {
     done
 }
 make_ini >"$WORK/Kestrun.ini.events"
+make_latency_ini() {
+    local base i t
+    base=$(($(date +%s) + 6))
+    printf '[Sound]\nDuration=1\n\n[Events]\n'
+    for ((i = 0; i < 20; i++)); do
+        t=$((base + 2 * i))
+        echo "Event$i=$(date -d "@$t" +%H:%M:%S) 1 0 0 latency $i"
+    done
+}
 
 # start_prog NAME: starts the program; sets PROG_PID and PROG_T0 (its exec moment).
 start_prog() {
@@ -228,11 +241,22 @@ start_prog() {
         kestrun) exe=$dir/kestrun; cp "$WORK/Kestrun.ini.events" "$dir/Kestrun.ini" ;;
         floor) exe=$dir/prog_Floor ;;
     esac
+    local args=()
+    case ${2:-} in
+        notimer) args=(--no-timer) ;;
+        periodic)
+            # Its first time just ahead, so that loading does not mark it done for today.
+            { cat "$WORK/Kestrun.ini.events"
+              echo "Event100=$(date -d "@$(($(date +%s) + 2))" +%H:%M:%S) 1 0 1 00:00:10 every ten seconds"; } \
+                >"$dir/Kestrun.ini" ;;
+        latency) cp "$WORK/Kestrun.ini.latency" "$dir/Kestrun.ini" ;;
+    esac
     (
         cd "$dir" || exit 1
         exec >>"$WORK/$name.log" 2>&1
         printf '%s\n' "$EPOCHREALTIME" >"$WORK/t0"
-        exec "$exe"
+        [ "${2:-}" = latency ] && export QT_LOGGING_RULES=kestrun.tick=true
+        exec "$exe" "${args[@]}"
     ) &
     PROG_PID=$!
     poll 5 test -s "$WORK/t0" || die "$name did not start"
@@ -313,31 +337,67 @@ for ((r = 1; r <= RUNS; r++)); do
     done
 done
 
+main_hidden() { ! xdotool search --onlyvisible --name '^Kestrun$' >/dev/null 2>&1; }
+
+# idle_run NAME VARIANT OUTFILE: one settle-and-idle spell, one line of figures.
+idle_run() {
+    local name=$1 variant=$2 file=$3 ms rss pss priv t0 t1 dc dv di n1 dk
+    start_prog "$name" "$variant"
+    ms=$(wait_mapped) || die "$name: no window mapped"
+    if [ "$variant" = hidden ] || [ "$variant" = periodic ]; then
+        # OK puts the window into the notification area.
+        local id
+        id=$(xdotool search --onlyvisible --name '^Kestrun$' | head -n 1)
+        local try
+        for try in 1 2 3 4 5; do
+            xdotool windowactivate --sync "$id" >/dev/null 2>&1
+            sleep 0.3
+            xdotool key --clearmodifiers alt+k
+            poll 2 main_hidden && break
+        done
+        main_hidden || die "kestrun did not go into the notification area"
+    fi
+    sleep "$SETTLE"
+    rss=$(kib VmRSS /proc/"$PROG_PID"/status)
+    pss=$(kib Pss /proc/"$PROG_PID"/smaps_rollup)
+    priv=$(awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s }' /proc/"$PROG_PID"/smaps_rollup)
+    cpu_sample "$PROG_PID" >"$WORK/cpu0"
+    t0=$EPOCHREALTIME
+    sleep "$IDLE"
+    cpu_sample "$PROG_PID" >"$WORK/cpu1"
+    t1=$EPOCHREALTIME
+    read -r dc dv di n1 dk < <(cpu_delta "$WORK/cpu0" "$WORK/cpu1")
+    awk -v c="$dc" -v v="$dv" -v i="$di" -v k="$dk" \
+        -v hz="$CLK_TCK" -v a="$t0" -v b="$t1" -v rss="$rss" -v pss="$pss" -v priv="$priv" \
+        -v n="$n1" -v ms="$ms" 'BEGIN {
+            s = b - a
+            printf "%s %d %d %d %.4f %.4f %.2f %.2f %d %.2f\n", ms, rss, pss, priv,
+                c / 1e9 / s * 100, k / hz / s * 100, v / s, i / s, n, (v + i) / s
+        }' >>"$file"
+    note "idle $name${variant:+ ($variant)}: $(tail -1 "$file")"
+    stop_prog
+}
+
 for ((r = 1; r <= IDLE_RUNS; r++)); do
     for name in floor kestrun; do
-        start_prog "$name"
-        ms=$(wait_mapped) || die "$name: no window mapped"
-        sleep "$SETTLE"
-        rss=$(kib VmRSS /proc/"$PROG_PID"/status)
-        pss=$(kib Pss /proc/"$PROG_PID"/smaps_rollup)
-        priv=$(awk '/^Private_(Clean|Dirty):/ { s += $2 } END { print s }' /proc/"$PROG_PID"/smaps_rollup)
-        cpu_sample "$PROG_PID" >"$WORK/cpu0"
-        t0=$EPOCHREALTIME
-        sleep "$IDLE"
-        cpu_sample "$PROG_PID" >"$WORK/cpu1"
-        t1=$EPOCHREALTIME
-        read -r dc dv di n1 dk < <(cpu_delta "$WORK/cpu0" "$WORK/cpu1")
-        awk -v c="$dc" -v v="$dv" -v i="$di" -v k="$dk" \
-            -v hz="$CLK_TCK" -v a="$t0" -v b="$t1" -v rss="$rss" -v pss="$pss" -v priv="$priv" \
-            -v n="$n1" -v ms="$ms" 'BEGIN {
-                s = b - a
-                printf "%s %d %d %d %.4f %.4f %.2f %.2f %d %.2f\n", ms, rss, pss, priv,
-                    c / 1e9 / s * 100, k / hz / s * 100, v / s, i / s, n, (v + i) / s
-            }' >>"$OUT/idle.$name"
-        note "idle $name run $r: $(tail -1 "$OUT/idle.$name")"
-        stop_prog
+        idle_run "$name" "" "$OUT/idle.$name"
     done
+    idle_run floor notimer "$OUT/idle.floor-notimer"
+    idle_run kestrun hidden "$OUT/idle.kestrun-hidden"
+    idle_run kestrun periodic "$OUT/idle.kestrun-periodic"
 done
+
+# Firing latency: 20 silent events two seconds apart from 6 s after the start; each firing
+# logs its due time and the wall-clock moment.
+make_latency_ini >"$WORK/Kestrun.ini.latency"
+start_prog kestrun latency
+wait_mapped >/dev/null || die "kestrun: no window mapped"
+sleep 47
+stop_prog
+grep -E 'fire [0-9:]{8} at ' "$WORK/kestrun.log" | sed -E 's/.*fire ([0-9:]{8}) at [0-9-]+ ([0-9:]{8})\.([0-9]{3}).*/\1 \2 \3/' |
+    while read -r due fired ms; do
+        if [ "$due" = "$fired" ]; then echo "$((10#$ms))"; else echo "late $due $fired.$ms"; fi
+    done >"$OUT/latency"
 
 # --- The table ----------------------------------------------------------------------------
 
@@ -382,4 +442,29 @@ awk -v fs="$F_START" -v ks="$K_START" -v fmin="$F_MIN" -v fmax="$F_MAX" -v kmin=
     printf "%-30s %12d %12d\n", "threads", fth, kth
     printf "(idle figures: median of %d runs of each)\n", iruns
 }' | tee "$OUT/table"
+
+{
+    echo
+    printf '%-44s %14s %16s\n' "sleeping (median of $IDLE_RUNS)" "wake-ups/min" "CPU s per hour"
+    for f in floor floor-notimer kestrun kestrun-hidden kestrun-periodic; do
+        [ -s "$OUT/idle.$f" ] || continue
+        case $f in
+            floor) what="floor, 1 s timer, shown" ;;
+            floor-notimer) what="floor without timer, shown" ;;
+            kestrun) what="kestrun, 100 events none due, shown" ;;
+            kestrun-hidden) what="kestrun, 100 events none due, hidden" ;;
+            kestrun-periodic) what="kestrun, + periodic every 10 s, hidden" ;;
+        esac
+        printf '%-44s %14.1f %16.3f\n' "$what" "$(awk '{ print $10 * 60 }' "$OUT/idle.$f" | median)" \
+            "$(awk '{ print $5 * 36 }' "$OUT/idle.$f" | median)"
+    done
+    n=$(grep -cv late "$OUT/latency")
+    late=$(grep -c late "$OUT/latency")
+    if [ "$n" -gt 0 ]; then
+        printf 'firing latency after the due second, ms: median %s, worst %s (%d firings, %d in a later second)\n' \
+            "$(grep -v late "$OUT/latency" | median)" "$(grep -v late "$OUT/latency" | sort -g | tail -1)" "$n" "$late"
+    else
+        echo "firing latency: no firing logged"
+    fi
+} | tee -a "$OUT/table"
 note "raw figures in $OUT"
