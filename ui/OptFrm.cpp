@@ -5,9 +5,11 @@
 #include "ui/Pictures.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <algorithm>
 
@@ -16,9 +18,32 @@ namespace {
 constexpr int HelpContext = 6;
 constexpr int32_t HzPerStep = 50;
 
+// The style draws the ticks in the pen its groove left behind, which is the focus colour
+// whenever it has just drawn the groove anew (a first paint, a change of focus). The ticks
+// are drawn on their own, so they take the colour the bar's state gives them.
+class TTrackBar : public QSlider
+{
+public:
+    using QSlider::QSlider;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter Painter(this);
+        QStyleOptionSlider Opt;
+        initStyleOption(&Opt);
+        if (tickPosition() != NoTicks) {
+            Opt.subControls = QStyle::SC_SliderTickmarks;
+            style()->drawComplexControl(QStyle::CC_Slider, &Opt, &Painter, this);
+        }
+        Opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        style()->drawComplexControl(QStyle::CC_Slider, &Opt, &Painter, this);
+    }
+};
+
 QSlider *MakeTrackBar(QWidget *Parent, int Top, int Max, int PageStep, const QString &Hint)
 {
-    auto *Bar = new QSlider(Qt::Horizontal, Parent);
+    auto *Bar = new TTrackBar(Qt::Horizontal, Parent);
     Bar->setGeometry(4, Top, 393, 33);
     Bar->setRange(0, Max);
     Bar->setPageStep(PageStep);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QImage>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -340,6 +341,38 @@ TEST_F(OptionsFormTest, TabOrder)
     EXPECT_EQ(QApplication::focusWidget(), Form.StopButton);
     QTest::keyClick(Form.StopButton, Qt::Key_Space);
     EXPECT_EQ(QApplication::focusWidget(), Form.TestButton);
+    Form.hide();
+}
+
+// The tick marks take the focus colour only while their bar has the keyboard focus: not
+// at the first showing (OK has it), and no longer once Tab has left the bar.
+TEST_F(OptionsFormTest, TicksShowTheFocusOnlyWhileTheBarHasIt)
+{
+    // The strip below the groove; the two tone bars have the same range, so the same ticks.
+    auto Ticks = [](QSlider *Bar) {
+        const QImage Shot = Bar->grab().toImage();
+        const int Top = Shot.height() * 2 / 3;
+        return Shot.copy(0, Top, Shot.width(), Shot.height() - Top);
+    };
+    Form.LoadFrom(300, 600, 5);
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    ASSERT_EQ(QApplication::focusWidget(), Form.OKButton);
+    const QImage Plain = Ticks(Form.FreqTrackBar);
+    int Inked = 0;
+    for (int Y = 0; Y < Plain.height(); ++Y)
+        for (int X = 0; X < Plain.width(); ++X)
+            Inked += Plain.pixel(X, Y) != Plain.pixel(0, 0);
+    EXPECT_GT(Inked, 80) << "a mark for each of the 81 positions";
+    EXPECT_TRUE(Ticks(Form.Tone2FreqTrackBar) == Plain) << "first showing";
+
+    // A click gives the upper bar the keyboard; Tab takes it away again.
+    QTest::mouseClick(Form.Tone2FreqTrackBar, Qt::LeftButton, {}, QPoint(380, 10));
+    ASSERT_EQ(QApplication::focusWidget(), Form.Tone2FreqTrackBar);
+    QTest::keyClick(Form.Tone2FreqTrackBar, Qt::Key_Right);
+    QTest::keyClick(Form.Tone2FreqTrackBar, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), Form.Tone2FreqTrackBar);
+    EXPECT_TRUE(Ticks(Form.Tone2FreqTrackBar) == Plain) << "left by Tab";
     Form.hide();
 }
 
