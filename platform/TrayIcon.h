@@ -3,6 +3,9 @@
 #include <QIcon>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <memory>
+
+class QAbstractNativeEventFilter;
 
 // The program's icon in the notification area, tip "Kestrun".
 class TTrayIcon : public QObject
@@ -14,6 +17,7 @@ public:
     static constexpr int LeftButtonDown = 0x0201;
 
     explicit TTrayIcon(const QIcon &Icon, QObject *Parent = nullptr);
+    ~TTrayIcon() override;
 
     // False on a desktop with no notification area.
     static bool Available();
@@ -33,4 +37,6 @@ private:
     void onActivated(QSystemTrayIcon::ActivationReason Reason);
 
     QSystemTrayIcon m_icon;
+    // The left press while a modal window blocks the icon (X11 only).
+    std::unique_ptr<QAbstractNativeEventFilter> m_modalPresses;
 };

@@ -509,6 +509,13 @@ void TMainForm::WMTrayIcon(int MouseMessage)
     showNormal();
     raise();
     activateWindow();
+    // An open modal window stays in front of it and keeps the keyboard.
+    if (QWidget *Modal = QApplication::activeModalWidget()) {
+        Modal->setWindowState(Modal->windowState() & ~Qt::WindowMinimized);
+        Modal->show();
+        Modal->raise();
+        Modal->activateWindow();
+    }
 }
 
 // ---------------------------------------------------------------- chrome
