@@ -1,10 +1,12 @@
 #include "platform/TitleBar.h"
 
+#include "platform/ScreenMetrics.h"
 #include "platform/UiLog.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -66,6 +68,11 @@ private:
     int m_corrections = 0;
 };
 
+const char *framePropertyName()
+{
+    return "kestrun_title_frame";
+}
+
 } // namespace
 
 bool HasTitleBar(const QWidget *Window)
@@ -73,7 +80,7 @@ bool HasTitleBar(const QWidget *Window)
     return Window && !Window->windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
-void SetTitleBarVisible(QWidget *Window, bool Visible)
+void SetTitleBarVisible(QWidget *Window, bool Visible, TTitleKeep Keep)
 {
     if (!Window || !Window->isWindow() || HasTitleBar(Window) == Visible)
         return;
@@ -88,9 +95,25 @@ void SetTitleBarVisible(QWidget *Window, bool Visible)
     const QMargins margins = Window->contentsMargins();
     const QRect client = outer.marginsRemoved(margins);
     const QMargins newMargins = Visible ? margins - thin : margins + thin;
-    const QRect target = client.marginsAdded(newMargins);
+    QRect target = client.marginsAdded(newMargins);
     const bool fixed = Window->minimumSize() == Window->maximumSize();
     const bool wasVisible = Window->isVisible();
+    if (Keep == TTitleKeep::Outer && wasVisible) {
+        // The window manager's frame, known while it is there, is remembered for the way back.
+        const QWindow *handle = Window->windowHandle();
+        const QMargins frame = handle ? handle->frameMargins() : QMargins();
+        if (!Visible) {
+            Window->setProperty(framePropertyName(), QVariant::fromValue(frame));
+            target.moveTopLeft(outer.topLeft() - QPoint(frame.left(), frame.top()));
+        } else {
+            const QVariant known = Window->property(framePropertyName());
+            // Never framed yet: the style's idea of a frame.
+            const QMargins back = known.isValid() && !known.value<QMargins>().isNull()
+                                      ? known.value<QMargins>()
+                                      : QMargins(FrameWidth(), CaptionHeight() + FrameWidth(), 0, 0);
+            target.moveTopLeft(outer.topLeft() + QPoint(back.left(), back.top()));
+        }
+    }
     qCDebug(lcUi) << "title bar" << Visible << "client" << client << "window" << target;
 
     // This hides the window; Qt then keeps a position measured with the old frame.

@@ -20,8 +20,17 @@ constexpr int ThinFrameWidth = 1;
 
 bool HasTitleBar(const QWidget *Window);
 
+// What stays in its place on the screen when the title bar goes or comes back: the
+// client area (the window moves by the title bar's height) or the outer top left corner
+// (only the height changes). A hidden window keeps its client area either way.
+enum class TTitleKeep
+{
+    Client,
+    Outer,
+};
+
 // No change when the window already is in that state.
-void SetTitleBarVisible(QWidget *Window, bool Visible);
+void SetTitleBarVisible(QWidget *Window, bool Visible, TTitleKeep Keep = TTitleKeep::Client);
 
 // Draws the one-pixel frame along the window's edges.
 void PaintThinFrame(const QWidget *Window, QPainter &Painter);

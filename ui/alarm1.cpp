@@ -522,10 +522,16 @@ void TMainForm::WMTrayIcon(int MouseMessage)
 
 void TMainForm::SetTitleVisible(bool Value)
 {
+    // Only the height changes; the double click keeps the client area in its place instead.
+    ChangeTitleVisible(Value, TTitleKeep::Outer);
+}
+
+void TMainForm::ChangeTitleVisible(bool Value, TTitleKeep Keep)
+{
     if (m_titleVisible == Value)
         return;
     m_titleVisible = Value;
-    SetTitleBarVisible(this, Value);
+    SetTitleBarVisible(this, Value, Keep);
     FitToClient();
     update();
 }
@@ -725,7 +731,7 @@ void TMainForm::FormDblClick()
     SetMenuVisible(!m_menuVisible);
     const int MenuAfter = m_menuVisible ? menuBar()->sizeHint().height() : 0;
     move(pos() + QPoint(0, MenuBefore - MenuAfter));
-    SetTitleVisible(!m_titleVisible);
+    ChangeTitleVisible(!m_titleVisible, TTitleKeep::Client);
 }
 
 void TMainForm::FormMouseDown(Qt::MouseButton Button, QPoint Pos)

@@ -7,6 +7,7 @@
 #include "core/KsCommon.h"
 #include "core/SchedulerTick.h"
 #include "core/Settings.h"
+#include "platform/TitleBar.h"
 #include "platform/WallClockTimer.h"
 
 #include <QFrame>
@@ -164,6 +165,7 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
 
 private:
+    void ChangeTitleVisible(bool Value, TTitleKeep Keep);
     void FormDblClick();
     void FormMouseDown(Qt::MouseButton Button, QPoint Pos);
     void FormMouseMove(QPoint Pos);

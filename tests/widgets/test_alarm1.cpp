@@ -6,6 +6,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/OutlineOverlay.h"
 #include "platform/QtSignalTimer.h"
+#include "platform/ScreenMetrics.h"
 #include "platform/WallClockTimer.h"
 #include "platform/TitleBar.h"
 #include "platform/TrayIcon.h"
@@ -1069,11 +1070,12 @@ TEST_F(alarm1, FormCreateStartsTheTimer)
 // ------------------------------------------------------------------------------------------
 // Chrome
 
+// The property writer changes the height only: the outer top left corner stays put.
 TEST_F(alarm1, HidingTheTitleBarTwiceShrinksOnce)
 {
     Show();
     const QSize Outer = Form->size();
-    const QPoint Client = Form->Panel1->mapToGlobal(QPoint(0, 0));
+    const QPoint Corner = OuterGeometry(Form.get()).topLeft();
     Form->SetTitleVisible(false);
     QCoreApplication::processEvents();
     const QSize Hidden = Form->size();
@@ -1085,7 +1087,7 @@ TEST_F(alarm1, HidingTheTitleBarTwiceShrinksOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(Form->size(), Hidden);
     EXPECT_EQ(Form->Panel1->size(), QSize(308, 132));
-    EXPECT_EQ(Form->Panel1->mapToGlobal(QPoint(0, 0)), Client);
+    EXPECT_EQ(OuterGeometry(Form.get()).topLeft(), Corner);
     // The one-pixel frame is drawn along the window's edges.
     const QImage Shot = Form->grab().toImage();
     const QColor Ink = Form->palette().color(QPalette::WindowText);
@@ -1098,7 +1100,7 @@ TEST_F(alarm1, HidingTheTitleBarTwiceShrinksOnce)
     QCoreApplication::processEvents();
     EXPECT_TRUE(Form->TitleVisible());
     EXPECT_EQ(Form->size(), Outer);
-    EXPECT_EQ(Form->Panel1->mapToGlobal(QPoint(0, 0)), Client);
+    EXPECT_EQ(OuterGeometry(Form.get()).topLeft(), Corner);
 }
 
 TEST_F(alarm1, HidingTheMenuKeepsTheClientArea)
