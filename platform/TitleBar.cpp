@@ -3,7 +3,9 @@
 #include "platform/ScreenMetrics.h"
 #include "platform/UiLog.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QTimer>
 #include <QVariant>
@@ -68,6 +70,13 @@ private:
     int m_corrections = 0;
 };
 
+void restoreActivation(QWidget *Window)
+{
+    if (Window->isVisible() && QGuiApplication::focusWindow() == Window->windowHandle() &&
+        QApplication::activeWindow() != Window)
+        QApplication::setActiveWindow(Window);
+}
+
 const char *framePropertyName()
 {
     return "kestrun_title_frame";
@@ -98,6 +107,7 @@ void SetTitleBarVisible(QWidget *Window, bool Visible, TTitleKeep Keep)
     QRect target = client.marginsAdded(newMargins);
     const bool fixed = Window->minimumSize() == Window->maximumSize();
     const bool wasVisible = Window->isVisible();
+    const bool wasActive = Window->isActiveWindow();
     if (Keep == TTitleKeep::Outer && wasVisible) {
         // The window manager's frame, known while it is there, is remembered for the way back.
         const QWindow *handle = Window->windowHandle();
@@ -127,6 +137,13 @@ void SetTitleBarVisible(QWidget *Window, bool Visible, TTitleKeep Keep)
     if (wasVisible) {
         Window->show();
         new ClientKeeper(Window, target.topLeft());
+        if (wasActive) {
+            // Hiding dropped the window's activation, but the window system's focus never
+            // left it, so no activation comes back: without one nothing has the focus and
+            // every focus cue is gone while keys still arrive.
+            restoreActivation(Window);
+            QTimer::singleShot(0, Window, [Window] { restoreActivation(Window); });
+        }
     }
     Window->update();
 }
