@@ -359,17 +359,29 @@ bool TIniFile::ReadBool(const QString &Section, const QString &Ident, bool Defau
     return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
 }
 
-QList<QPair<QString, QString>> TIniFile::ReadSectionValues(const QString &Section) const
+QList<QPair<QString, QString>> TIniFile::ReadSectionValues(const QString &Section,
+                                                           QList<QPair<QString, QString>> *Shadowed) const
 {
     QList<QPair<QString, QString>> Pairs;
     const TIni::TKeyVal *Keys = d->Ini.GetSection(Section.toUtf8().constData());
     if (!Keys)
         return Pairs;
     // The map is ordered by name with equal names in file order: take each name's first.
-    std::vector<const TIni::TKeyVal::value_type *> First;
+    std::vector<const TIni::TKeyVal::value_type *> First, Later;
     for (auto It = Keys->begin(); It != Keys->end(); ++It) {
         if (First.empty() || Keys->key_comp()(First.back()->first, It->first))
             First.push_back(&*It);
+        else
+            Later.push_back(&*It);
+    }
+    if (Shadowed) {
+        std::sort(Later.begin(), Later.end(),
+                  [](const auto *A, const auto *B) { return A->first.nOrder < B->first.nOrder; });
+        for (const auto *P : Later) {
+            QString V = ValueOf(P->second);
+            if (!V.isEmpty())
+                Shadowed->append({QString::fromUtf8(P->first.pItem), std::move(V)});
+        }
     }
     std::sort(First.begin(), First.end(),
               [](const auto *A, const auto *B) { return A->first.nOrder < B->first.nOrder; });

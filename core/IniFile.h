@@ -36,7 +36,9 @@ public:
     bool ReadBool(const QString &Section, const QString &Ident, bool Default) const;
     // The section's keys in file order, each once, with its value; keys whose value is
     // empty are left out.
-    QList<QPair<QString, QString>> ReadSectionValues(const QString &Section) const;
+    // Shadowed, when given, gets the later keys of a name already seen (values not empty).
+    QList<QPair<QString, QString>>
+    ReadSectionValues(const QString &Section, QList<QPair<QString, QString>> *Shadowed = nullptr) const;
     bool SectionExists(const QString &Section) const;
 
     // Values are read without their outer blanks and without one pair of matching double

@@ -264,7 +264,12 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
 
     // Every Event<n> key is read, in the order of n; a missing number is skipped, so a
     // hand-edited file with gaps or more than 100 events loses none of them.
-    const QList<QPair<QString, QString>> Pairs = Ini.ReadSectionValues(EventsSection);
+    QList<QPair<QString, QString>> Shadowed;
+    const QList<QPair<QString, QString>> Pairs = Ini.ReadSectionValues(EventsSection, &Shadowed);
+    // The section is written anew: a second key of one name would be gone.
+    for (const auto &P : Shadowed)
+        R.NotKept << NotKeptEntry(EventsEntry(P.first, P.second),
+                                  QStringLiteral("left out: a key of that name above"));
     struct TNumbered
     {
         QStringView Digits;

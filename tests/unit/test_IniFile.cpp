@@ -139,6 +139,9 @@ TEST_F(IniFileTest, ReadsNamesWithoutRegardToCaseFirstKeyWinning)
     EXPECT_THAT(Ini.ReadSectionValues("sOuNd"),
                 ElementsAre(Pair("TONE1", "0x10"), Pair("Flag", "2"), Pair("Off", "0"),
                             Pair("Junk", "twelve"), Pair("Late", "1")));
+    QList<QPair<QString, QString>> Shadowed;
+    Ini.ReadSectionValues("Sound", &Shadowed);
+    EXPECT_THAT(Shadowed, ElementsAre(Pair("tone1", "99")));
 }
 
 TEST_F(IniFileTest, StringsAreReadUpTo1023Characters)

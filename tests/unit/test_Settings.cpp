@@ -1093,14 +1093,15 @@ const TForeignFile ForeignFiles[] = {
     {"DroppedAndChangedLines",
      "[Sound]\nTone1=abc\nTone2=\n[Events]\nEvent0=07:00:00 0 0 0 first\nEvent1=07:00:00 0 0 0 same time\n"
      "Event2=7:00 0 0 0 bad time\nEvent3=08:00:00 0 0 0 " +
-         QByteArray(300, 'x') + "\nStray=1\nEvent4=\n",
+         QByteArray(300, 'x') + "\nStray=1\nEvent4=\nevent0=09:00:00 0 0 0 a second Event0\n",
      [](TState &S) {
          S.Events = {{"00:00:00", Persistent | DoneToday, QString(), "time"},
                      {"07:00:00", Persistent | DoneToday, QString(), "first"},
                      {"08:00:00", Persistent | DoneToday, QString(), Repeat('x', 255)}};
      },
      {"Tone1=300", "Event0=00:00:00 0 0 0 time", "Event1=07:00:00 0 0 0 first"},
-     {"[Events] Stray=1 (left out: not an event key)",
+     {"[Events] event0=09:00:00 0 0 0 a second Event0 (left out: a key of that name above)",
+      "[Events] Stray=1 (left out: not an event key)",
       "[Events] Event1=07:00:00 0 0 0 same time (left out: a line above has the time 07:00:00)",
       "[Events] Event2=7:00 0 0 0 bad time (read as 00:00:00 0 0 0 time)",
       "[Events] Event3=08:00:00 0 0 0 " + Repeat('x', 100 - 31) +
