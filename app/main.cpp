@@ -54,9 +54,8 @@ int main(int argc, char **argv)
                          [&MainForm] { MainForm.WMTrayIcon(TTrayIcon::LeftButtonDown); });
         MainForm.FormCreate();
         MainForm.CreateDialogs();
-        // StartMinimized=1 (a start at login): only the icon, while there is one to come back by.
-        if (!MainForm.StartMinimized || !MainForm.TrayIconShown())
-            MainForm.show();
+        // Shown whatever StartMinimized holds: that setting is only kept and written back.
+        MainForm.show();
         Result = App.exec();
     }
     SetToneOutput(nullptr);

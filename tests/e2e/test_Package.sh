@@ -164,22 +164,7 @@ as_user after-kill
 id=$(main_window) || e2e_fail "no start after a SIGKILL (log: $(cat "$APP_LOG"))"
 e2e_expect_true "started normally" bash -c "! grep -q 'asked the running program' '$APP_LOG'"
 
-# --- StartMinimized=1 (a start at login): only the icon; the launcher then shows the window.
 close_and_wait "$id" "after the crash"
-sed -i 's/^StartMinimized=.*/StartMinimized=1/' "$INI"
-as_user minimized
-sleep 2
-e2e_expect_true "started minimized: no main window" _e2e_no_window '^Kestrun$'
-e2e_expect_true "started minimized: the icon is there" test -n "$(e2e_tray_icons)"
-min_pid=$E2E_APP_PID
-min_log=$APP_LOG
-as_user launcher
-e2e_wait_exit 10
-e2e_expect_eq "launcher start ends with status 0" "${E2E_APP_STATUS:-running}" 0
-E2E_APP_PID=$min_pid
-APP_LOG=$min_log
-id=$(main_window) || e2e_fail "the launcher did not bring the window up"
-close_and_wait "$id" "minimized start"
 
 # --- Nothing written under /usr: not in the private root, not beside the machine's own.
 find "$ROOT" -printf '%p %s %m %T@\n' | sort >"$E2E_DIR/root.after"
