@@ -22,6 +22,18 @@ QPoint CornerPosition(const QRect &Available, const QSize &Outer, int Caption, Q
     return Place;
 }
 
+CornerStep CornerDecision(const QRect &Client, const QMargins &Frame, QPoint Placed)
+{
+    if (Frame.isNull())
+        return CornerStep::Wait;
+    if (Client.marginsAdded(Frame).topLeft() == Placed)
+        return CornerStep::Place;
+    // Framed, but the client's move under the frame has not reached Qt yet.
+    if (Client.topLeft() == Placed)
+        return CornerStep::Wait;
+    return CornerStep::Leave;
+}
+
 namespace {
 
 constexpr int PollMs = 20;
@@ -46,23 +58,27 @@ private:
         if (!m_window->isVisible() || !Handle)
             return;
         // A window without a title bar has no frame from the window manager to learn.
-        if (!HasTitleBar(m_window) || Handle->frameMargins().isNull())
+        if (!HasTitleBar(m_window))
+            return;
+        const QMargins Frame = Handle->frameMargins();
+        const CornerStep Step = CornerDecision(m_window->geometry(), Frame, m_placed);
+        if (Step == CornerStep::Wait)
             return;
         m_poll.stop();
         deleteLater();
-        const QRect Outer = OuterGeometry(m_window);
-        if (Outer.topLeft() != m_placed) {
-            qCDebug(lcUi) << "corner: window moved meanwhile" << Outer << "placed" << m_placed;
+        if (Step == CornerStep::Leave) {
+            qCDebug(lcUi) << "corner: window moved meanwhile" << OuterGeometry(m_window) << "placed" << m_placed;
             return;
         }
         const QScreen *Screen = QGuiApplication::primaryScreen();
         if (!Screen)
             return;
-        const QPoint Place = CornerPosition(Screen->availableGeometry(), Outer.size(), CaptionHeight(m_window),
-                                            Outer.topLeft(), m_right, m_bottom);
-        qCDebug(lcUi) << "corner: frame" << Handle->frameMargins() << "from" << Outer.topLeft() << "to"
+        const QSize Outer = m_window->size().grownBy(Frame);
+        const QPoint Place = CornerPosition(Screen->availableGeometry(), Outer, CaptionHeight(m_window), m_placed,
+                                            m_right, m_bottom);
+        qCDebug(lcUi) << "corner: frame" << Frame << "client" << m_window->geometry() << "from" << m_placed << "to"
                       << Place;
-        if (Place != Outer.topLeft())
+        if (Place != m_placed)
             m_window->move(Place);
     }
 

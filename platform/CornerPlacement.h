@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -16,6 +17,14 @@ class QWidget;
 // Caption (AnchorBottom), the other coordinate kept from Current.
 QPoint CornerPosition(const QRect &Available, const QSize &Outer, int Caption, QPoint Current, bool AnchorRight,
                       bool AnchorBottom);
+
+// What the keeper does on a look at a window it placed at Placed (the outer top-left):
+// wait for the frame, put it in the corner, or leave it where someone else moved it.
+// Client is the client area as Qt knows it, Frame the frame's margins (null until known).
+// Qt can learn the margins before the client's new place under the frame: a client still
+// at Placed is waited for, not taken for a move.
+enum class CornerStep { Wait, Place, Leave };
+CornerStep CornerDecision(const QRect &Client, const QMargins &Frame, QPoint Placed);
 
 // Watches Window (placed with move() at Placed, not shown yet or just shown) until its
 // frame is known, then moves it by CornerPosition with the real frame, unless something

@@ -23,3 +23,25 @@ TEST(CornerPlacement, RealFrameFlushWithTheFullScreenClientArea)
         EXPECT_EQ(CornerPosition(C.Available, Outer, C.Caption, QPoint(40, 50), C.Right, C.Bottom), C.Expected)
             << C.Available.height() << " " << C.Caption;
 }
+
+TEST(CornerPlacement, DecidesOnlyOnceTheFrameAndTheClientAgree)
+{
+    const QPoint Placed(970, 823);
+    const QMargins Frame(1, 37, 1, 1);
+    struct
+    {
+        const char *What;
+        QRect Client;
+        QMargins Frame;
+        CornerStep Expected;
+    } Cases[] = {
+        {"no frame yet", {970, 823, 308, 151}, {}, CornerStep::Wait},
+        {"framed, client not yet moved under it", {970, 823, 308, 151}, Frame, CornerStep::Wait},
+        {"framed and settled", {971, 860, 308, 151}, Frame, CornerStep::Place},
+        {"a frame without top or left margin", {970, 823, 308, 151}, {0, 0, 0, 2}, CornerStep::Place},
+        {"moved meanwhile", {500, 400, 308, 151}, Frame, CornerStep::Leave},
+        {"moved by the frame's offset only sideways", {971, 823, 308, 151}, Frame, CornerStep::Leave},
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(CornerDecision(C.Client, C.Frame, Placed), C.Expected) << C.What;
+}
