@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <functional>
 #include <gmock/gmock.h>
 #include <iterator>
@@ -681,15 +684,31 @@ TEST_F(SettingsFile, SaveIntoAReadOnlyDirectoryFailsLeavingTheOldFile)
     ASSERT_TRUE(QFile::setPermissions(Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     QFile Probe(Dir.filePath(QStringLiteral("probe")));
     const bool Privileged = Probe.open(QIODevice::WriteOnly);
-    if (Privileged) {
+    TFakeSettingsTarget T;
+    if (!Privileged) {
+        ExpectFailedSave(WithEvents(T), Path, Path);
+    } else {
+        // Root writes into read-only folders: the save runs as an ordinary user who owns
+        // the folder (read-only to it as well) and the file in it.
         Probe.close();
         Probe.remove();
-        QFile::setPermissions(Dir.path(), Old);
-        GTEST_SKIP() << "this user writes into read-only directories (root); "
-                        "SaveWhoseTemporaryFileCannotBeNamedFails covers the failed save";
+        ASSERT_EQ(::chown(QFile::encodeName(Dir.path()).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(Path).constData(), 65534, 65534), 0);
+        const pid_t Child = ::fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(10);
+            ExpectFailedSave(WithEvents(T), Path, Path);
+            ::_exit(HasFailure() ? 1 : 0);
+        }
+        int Status = 0;
+        ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+        ASSERT_TRUE(WIFEXITED(Status));
+        EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: the save as the other user (failures above), "
+                                             "10: could not change user";
     }
-    TFakeSettingsTarget T;
-    ExpectFailedSave(WithEvents(T), Path, Path);
     QFile::setPermissions(Dir.path(), Old);
 }
 
