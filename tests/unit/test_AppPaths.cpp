@@ -1,4 +1,5 @@
 #include "platform/AppPaths.h"
+#include "support/AsNobody.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,9 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -177,24 +176,16 @@ TEST(AppPaths, ReadOnlyFolderByItsRealPermissions)
         return;
     }
     // Root-owned 0755 for the other user; its own folder is the other one.
-    ASSERT_EQ(::chown(QFile::encodeName(Own).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(Own).constData(), NobodyId, NobodyId), 0);
     EXPECT_TRUE(DirWritable(Shut)) << "root";
-    const pid_t Child = ::fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(10);
+    const int Status = RunAsNobody([&] {
         const bool OwnOk = DirWritable(Own);
         const bool ShutOk = DirWritable(Shut);
         const TSettingsLocation L = ChooseSettingsLocation(Shut, Own, [](const QString &D) { return DirWritable(D); });
-        ::_exit((OwnOk ? 0 : 1) | (ShutOk ? 2 : 0) | (L.PerUser ? 0 : 4));
-    }
-    int Status = 0;
-    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-    ASSERT_TRUE(WIFEXITED(Status));
-    EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: own folder not writable, 2: root's folder writable, "
-                                         "4: not per user, 10: could not change user";
+        return (OwnOk ? 0 : 1) | (ShutOk ? 2 : 0) | (L.PerUser ? 0 : 4);
+    });
+    EXPECT_EQ(Status, 0) << "1: own folder not writable, 2: root's folder writable, 4: not per user, "
+                         << NobodyUnreachable << ": could not change user";
 }
 
 TEST(AppPaths, HelpFileBesideTheProgramElseInTheDataFolder)

@@ -2,6 +2,7 @@
 #include "core/IniFile.h"
 #include "core/Settings.h"
 #include "support/FakeClock.h"
+#include "support/AsNobody.h"
 #include "support/FakeSettingsTarget.h"
 
 #include <QDir>
@@ -9,8 +10,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
 #include <gmock/gmock.h>
@@ -692,22 +691,14 @@ TEST_F(SettingsFile, SaveIntoAReadOnlyDirectoryFailsLeavingTheOldFile)
         // the folder (read-only to it as well) and the file in it.
         Probe.close();
         Probe.remove();
-        ASSERT_EQ(::chown(QFile::encodeName(Dir.path()).constData(), 65534, 65534), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(Path).constData(), 65534, 65534), 0);
-        const pid_t Child = ::fork();
-        ASSERT_GE(Child, 0);
-        if (Child == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                ::setresuid(65534, 65534, 65534) != 0)
-                ::_exit(10);
+        ASSERT_EQ(::chown(QFile::encodeName(Dir.path()).constData(), NobodyId, NobodyId), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(Path).constData(), NobodyId, NobodyId), 0);
+        const int Status = RunAsNobody([&] {
             ExpectFailedSave(WithEvents(T), Path, Path);
-            ::_exit(HasFailure() ? 1 : 0);
-        }
-        int Status = 0;
-        ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-        ASSERT_TRUE(WIFEXITED(Status));
-        EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: the save as the other user (failures above), "
-                                             "10: could not change user";
+            return HasFailure() ? 1 : 0;
+        });
+        EXPECT_EQ(Status, 0) << "1: the save as the other user (failures above), " << NobodyUnreachable
+                             << ": could not change user";
     }
     QFile::setPermissions(Dir.path(), Old);
 }

@@ -1,4 +1,5 @@
 #include "platform/SingleInstance.h"
+#include "support/AsNobody.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,7 +12,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -97,19 +97,15 @@ int RawExchange(const QString &Path, const QByteArray &Data, QByteArray *Answer 
     return Total;
 }
 
-// RawExchange in a child that runs as uid 65534; its result is the exit status.
+// RawExchange in a child that runs as NobodyId; its result is the exit status.
 int RawExchangeAsNobody(const QString &Path, const QByteArray &Data, const std::function<void()> &Pump)
 {
-    const pid_t Child = ::fork();
+    const pid_t Child = ForkAsNobody([&] {
+        const int R = RawExchange(Path, Data);
+        return R < 0 ? 200 + R : (R > 0 ? 1 : 0);
+    });
     if (Child < 0)
         return -100;
-    if (Child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-            ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(100);
-        const int R = RawExchange(Path, Data);
-        ::_exit(R < 0 ? 200 + R : (R > 0 ? 1 : 0));
-    }
     int Status = 0;
     QDeadlineTimer Deadline(10000);
     while (::waitpid(Child, &Status, WNOHANG) == 0) {
@@ -248,7 +244,7 @@ TEST_F(SingleInstance, AnotherUsersConnectionIsRefused)
     const auto Pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
 
     EXPECT_EQ(RawExchangeAsNobody(First.Name(), TSingleInstance::ShowRequest(), Pump), 198)
-        << "connect refused with EACCES (0: connected, 1: answered, 100: no user change)";
+        << "connect refused with EACCES (0: connected, 1: answered, " << NobodyUnreachable << ": no user change)";
     EXPECT_EQ(Shown, 0);
 
     ASSERT_EQ(::chmod(QFile::encodeName(First.Name()).constData(), 0777), 0);
