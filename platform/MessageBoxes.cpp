@@ -1,5 +1,7 @@
 #include "platform/MessageBoxes.h"
 
+#include "platform/UiLog.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -133,8 +135,10 @@ public:
     {
         switch (Event->type()) {
         case QEvent::Show:
-            if (Watched == m_box)
+            if (Watched == m_box) {
                 m_shownAt = m_clock();
+                qCDebug(lcUi) << "alarm box shown" << m_box << m_shownAt << Event->spontaneous();
+            }
             return false;
         case QEvent::Hide:
             if (Watched == m_box) {
@@ -142,11 +146,23 @@ public:
                 m_held.clear();
             }
             return false;
+        case QEvent::WindowDeactivate:
+            // A key held as the focus leaves is released elsewhere: kept held, it would
+            // stay dropped for good.
+            if (Watched == m_box)
+                m_held.clear();
+            return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
-            return ForTheBox(Watched) && Drop(Event);
+            if (!ForTheBox(Watched))
+                return false;
+            if (Drop(Event)) {
+                qCDebug(lcUi) << "alarm box drops" << Event->type() << m_box << (m_clock() - m_shownAt);
+                return true;
+            }
+            return false;
         default:
             return false;
         }

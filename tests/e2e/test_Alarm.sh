@@ -13,7 +13,7 @@ Duration=1
 Event0=$t1 1 0 0 First <b>message</b>
 Event1=$t2 1 0 0 Second message
 INI
-export QT_LOGGING_RULES="kestrun.tick=true"
+export QT_LOGGING_RULES="kestrun.tick=true;kestrun.ui.debug=true"
 e2e_start_app
 e2e_wait_window '^Kestrun$' 15 >/dev/null || e2e_fail "no main window (log: $(e2e_app_log))"
 
@@ -50,5 +50,6 @@ for _ in 1 2 3 4; do
 done
 e2e_wait_no_window '^Timer message!$' 10
 e2e_expect_true "boxes closed" _e2e_no_window '^Timer message!$'
+_e2e_no_window '^Timer message!$' || e2e_log "program log: $(e2e_app_log | tr '\n' ';')"
 e2e_expect_true "program still running" e2e_app_running
 e2e_finish

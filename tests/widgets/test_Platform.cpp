@@ -165,6 +165,25 @@ TEST(AlarmBox, AKeyHeldThroughTheFirstSecondDoesNotAnswerIt)
     EXPECT_EQ(shown.answered.count(), 1);
 }
 
+TEST(AlarmBox, AKeyReleasedInAnotherWindowAnswersItLater)
+{
+    ShownAlarmBox shown;
+    shown.Key(QEvent::KeyPress, Qt::Key_Return);
+    // The focus goes elsewhere while the key is down: its release is not the box's.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(shown.box->isActiveWindow());
+    QTest::keyRelease(&other, Qt::Key_Return);
+    shown.box->activateWindow();
+    shown.box->button(QMessageBox::Ok)->setFocus();
+    QCoreApplication::processEvents();
+    shown.now += AlarmBoxKeyDelayMs;
+    QTest::keyClick(shown.Focus(), Qt::Key_Return);
+    EXPECT_EQ(shown.answered.count(), 1);
+}
+
 TEST(AlarmBox, TheMouseAnswersItAtOnce)
 {
     ShownAlarmBox shown;
