@@ -106,8 +106,15 @@ bool TSingleInstance::AskRunning()
     Socket.write(ShowRequest());
     if (!Socket.waitForBytesWritten(ConnectTimeoutMs))
         return false;
-    // The running one answers once it has taken the request; a busy one still has it queued.
-    Socket.waitForReadyRead(RequestTimeoutMs);
+    // The running one answers once it has taken the request. One on its way out still
+    // holds its socket but answers nothing: this start must not end on its account.
+    QByteArray Answer;
+    while (Answer.size() < 3 && Socket.waitForReadyRead(RequestTimeoutMs))
+        Answer += Socket.read(3 - Answer.size());
+    if (Answer != "ok\n") {
+        qCWarning(lcUi, "single instance: no answer at %s; starting", qUtf8Printable(m_name));
+        return false;
+    }
     qCInfo(lcUi, "single instance: asked the running program to show its window");
     Socket.disconnectFromServer();
     return true;

@@ -194,6 +194,24 @@ TEST_F(SingleInstance, SocketLeftByACrashDoesNotBlockTheNextStart)
     EXPECT_TRUE(Next.Listening());
 }
 
+TEST_F(SingleInstance, ProgramThatNoLongerAnswersDoesNotEndTheNextStart)
+{
+    // A program on its way out (its window closed, its settings being saved) still listens
+    // but takes no request: the connection and the request go through, no answer comes.
+    const QString Name = TSingleInstance::ServerName(Settings);
+    const int Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(Fd, 0);
+    sockaddr_un Addr {};
+    Addr.sun_family = AF_UNIX;
+    ::strncpy(Addr.sun_path, QFile::encodeName(Name).constData(), sizeof Addr.sun_path - 1);
+    ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr), 0);
+    ASSERT_EQ(::listen(Fd, 4), 0);
+    TSingleInstance Next(Settings);
+    EXPECT_FALSE(Next.AskRunningOrListen()) << "the start goes on";
+    EXPECT_TRUE(Next.Listening());
+    ::close(Fd);
+}
+
 TEST_F(SingleInstance, AnythingButTheOneRequestIsDroppedUnanswered)
 {
     TSingleInstance First(Settings);
