@@ -29,8 +29,20 @@ e2e_poll 5 e2e_viewable "$id"
 sleep 0.5
 rm -f "$E2E_INI.before"
 cp "$E2E_INI" "$E2E_INI.before"
-e2e_key "$id" alt+F4
-e2e_wait_exit 10 || e2e_fail "closing the main window did not end the program"
+# A save renames a new file over the old one: a new inode tells that the close arrived.
+inode=$(stat -c %i "$E2E_INI")
+# Under load the window manager's key can reach no window: nothing is saved then, and
+# the close is sent again. A close that saved but did not end the program fails.
+for attempt in 1 2 3; do
+    e2e_key "$id" alt+F4
+    e2e_wait_exit 5 && break
+    if [ "$(stat -c %i "$E2E_INI")" != "$inode" ]; then
+        e2e_wait_exit 10
+        break
+    fi
+    e2e_log "the close reached no window (attempt $attempt): sending it again"
+done
+e2e_app_running && e2e_fail "closing the main window did not end the program"
 e2e_expect_eq "exit status after closing" "$E2E_APP_STATUS" 0
 e2e_expect_true "tone read and written back" grep -qx 'Tone1=400' "$E2E_INI"
 e2e_expect_true "main window position written" grep -q '^MainX=' "$E2E_INI"
