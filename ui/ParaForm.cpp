@@ -209,6 +209,7 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
         applyEventEdit(*m_listView, *E, Verdict);
         return;
     case TEventVerdict::BadTime:
+    case TEventVerdict::TimeTaken:
         ShowRefusal(Verdict.Message);
         TimeMEdit->setFocus();
         TimeMEdit->selectAll();
@@ -219,11 +220,6 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
         break;
     case TEventVerdict::NoPeriod:
         PeriodMEdit->setFocus();
-        break;
-    case TEventVerdict::TimeTaken:
-        ShowRefusal(Verdict.Message);
-        TimeMEdit->setFocus();
-        TimeMEdit->selectAll();
         break;
     }
     CanClose = false;
