@@ -34,6 +34,19 @@ inline TDateTime fromSecs(int64_t Secs)
     return TDateTime(Secs) / SecsPerDay;
 }
 
+// Division rounded towards minus infinity: moments before a boundary (negative
+// offsets, times before the epoch) fall into the unit they lie in.
+inline constexpr int64_t floorDiv(int64_t A, int64_t B)
+{
+    const int64_t Q = A / B;
+    return (A % B != 0 && ((A < 0) != (B < 0))) ? Q - 1 : Q;
+}
+
+inline constexpr int64_t ceilDiv(int64_t A, int64_t B)
+{
+    return -floorDiv(-A, B);
+}
+
 // Moment moved on by Period, on whole milliseconds, so that a day of additions does not
 // drift off the second the user set.
 inline TDateTime addPeriod(TDateTime Moment, TDateTime Period)

@@ -4,25 +4,13 @@
 
 #include <algorithm>
 
-namespace {
-
-int64_t FloorDiv(int64_t A, int64_t B)
-{
-    const int64_t Q = A / B;
-    return (A % B != 0 && ((A < 0) != (B < 0))) ? Q - 1 : Q;
-}
-
-int64_t CeilDiv(int64_t A, int64_t B)
-{
-    return -FloorDiv(-A, B);
-}
-
-} // namespace
+using DayTime::ceilDiv;
+using DayTime::floorDiv;
 
 TNextTick NextTick(const TTickHost &Host, TDateTime LastTickDate, const TClock &Clock, int64_t TickOffsetMSecs)
 {
     const int64_t Now = DayTime::toMSecs(Clock.CurrentTimeOfDay());
-    const int64_t NextSecond = FloorDiv(Now - TickOffsetMSecs, 1000) * 1000 + 1000;
+    const int64_t NextSecond = floorDiv(Now - TickOffsetMSecs, 1000) * 1000 + 1000;
 
     TNextTick R;
     R.Reason = TNextTick::Midnight;
@@ -36,7 +24,7 @@ TNextTick NextTick(const TTickHost &Host, TDateTime LastTickDate, const TClock &
             if (E->Flags & TAlarm::DoneToday)
                 continue;
             // The first whole second whose tick sees the event due, by the tick's own test.
-            int64_t At = CeilDiv(DayTime::toMSecs(E->Next) - TickOffsetMSecs, 1000) * 1000;
+            int64_t At = ceilDiv(DayTime::toMSecs(E->Next) - TickOffsetMSecs, 1000) * 1000;
             if (At < DayTime::MSecsPerDay && !E->IsDue(DayTime::fromMSecs(At + TickOffsetMSecs)))
                 At += 1000;
             if (At < NextSecond) {

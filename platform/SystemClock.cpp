@@ -10,14 +10,7 @@
 namespace {
 using DayTime::MSecsPerDay;
 constexpr int64_t UnixEpochDays = 25569; // 1970-01-01 counted from 1899-12-30
-
-int64_t FloorDiv(int64_t A, int64_t B)
-{
-    int64_t Q = A / B;
-    if ((A % B != 0) && ((A < 0) != (B < 0)))
-        --Q;
-    return Q;
-}
+using DayTime::floorDiv;
 } // namespace
 
 int64_t TSystemClock::LocalMSecs() const
@@ -30,7 +23,7 @@ int64_t TSystemClock::LocalMSecs() const
         tm Local{};
         localtime_r(&Secs, &Local);
         m_offsetMSecs = int64_t(Local.tm_gmtoff) * 1000;
-        m_validFrom = FloorDiv(Utc, 1000) * 1000;
+        m_validFrom = floorDiv(Utc, 1000) * 1000;
         m_validUntil = m_validFrom + 1000;
     }
     return Utc + m_offsetMSecs;
@@ -38,13 +31,13 @@ int64_t TSystemClock::LocalMSecs() const
 
 TDateTime TSystemClock::CurrentDate() const
 {
-    return static_cast<TDateTime>(FloorDiv(LocalMSecs(), MSecsPerDay) + UnixEpochDays);
+    return static_cast<TDateTime>(floorDiv(LocalMSecs(), MSecsPerDay) + UnixEpochDays);
 }
 
 TDateTime TSystemClock::CurrentTimeOfDay() const
 {
     const int64_t Local = LocalMSecs();
-    return DayTime::fromMSecs(Local - FloorDiv(Local, MSecsPerDay) * MSecsPerDay);
+    return DayTime::fromMSecs(Local - floorDiv(Local, MSecsPerDay) * MSecsPerDay);
 }
 
 int64_t TSystemClock::MSecsToOffsetChange() const
