@@ -184,10 +184,7 @@ QString ValueOf(const char *Stored)
     QString V = QString::fromUtf8(Stored);
     if (IsQuotedPair(V))
         V = TrimBlanks(V.mid(1, V.size() - 2));
-    V = LeftCharacters(V, TIniFile::MaxValueLength);
-    while (!V.isEmpty() && IsBlank(V.back()))
-        V.chop(1);
-    return V;
+    return WithoutTrailingBlanks(LeftCharacters(V, TIniFile::MaxValueLength));
 }
 
 // The text to store for Value so that ValueOf gives it back (blanks aside).

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -92,13 +93,6 @@ void ClampDialog(int32_t &X, int32_t &Y, int32_t W, int32_t H)
 constexpr qsizetype MaxLinesShown = 20;
 constexpr qsizetype MaxLineShown = 100;
 
-QString TrimmedEnd(QString S)
-{
-    while (!S.isEmpty() && (S.back() == QLatin1Char(' ') || S.back() == QLatin1Char('\t')))
-        S.chop(1);
-    return S;
-}
-
 QString NotKeptEntry(const QString &Line, const QString &Why)
 {
     const QString Shown =
@@ -178,9 +172,7 @@ void ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm)
     // Blanks at the end of a message do not come back: the file's reader trims every
     // value, as INI readers do, and so does the cut at 255 characters (a save and a load
     // then give the same line). Blanks inside and in front of the message are kept.
-    while (!Alarm.Message.isEmpty() &&
-           (Alarm.Message.back() == QLatin1Char(' ') || Alarm.Message.back() == QLatin1Char('\t')))
-        Alarm.Message.chop(1);
+    Alarm.Message = WithoutTrailingBlanks(std::move(Alarm.Message));
 }
 
 void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report)
@@ -323,7 +315,7 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
         }
         // A line the save would write otherwise: an unreadable time, a cut message, flags
         // written in another way.
-        const QString Saved = TrimmedEnd(FormatEventLine(*Alarm));
+        const QString Saved = WithoutTrailingBlanks(FormatEventLine(*Alarm));
         if (Saved != *N->Line)
             R.NotKept << NotKeptEntry(EventsEntry(Key, *N->Line),
                                       N->Line->startsWith(Saved)

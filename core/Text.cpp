@@ -8,3 +8,10 @@ QString LeftCharacters(const QString &Text, qsizetype Count)
         --Count;
     return Text.left(Count);
 }
+
+QString WithoutTrailingBlanks(QString Text)
+{
+    while (!Text.isEmpty() && (Text.back() == QLatin1Char(' ') || Text.back() == QLatin1Char('\t')))
+        Text.chop(1);
+    return Text;
+}
