@@ -8,7 +8,6 @@
 #include <QMetaObject>
 #include <QWidget>
 #include <QWindow>
-#include <cstdlib>
 #include <functional>
 #include <utility>
 #include <xcb/xcb.h>
@@ -23,19 +22,18 @@ namespace {
 class TModalPressFilter : public QAbstractNativeEventFilter
 {
 public:
-    explicit TModalPressFilter(std::function<void()> OnPress) : m_onPress(std::move(OnPress))
+    TModalPressFilter(QObject *Receiver, std::function<void()> OnPress)
+        : m_receiver(Receiver), m_onPress(std::move(OnPress))
     {
-        // Qt reads the pointer through the input extension when the server has it.
+        // Qt reads the pointer through the input extension when the server has it. Qt has
+        // asked the server already: libxcb's cached answer costs no round trip.
         auto *X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         xcb_connection_t *Connection = X11 ? X11->connection() : nullptr;
         if (!Connection)
             return;
-        const char Name[] = "XInputExtension";
-        xcb_query_extension_reply_t *Reply = xcb_query_extension_reply(
-            Connection, xcb_query_extension(Connection, sizeof Name - 1, Name), nullptr);
+        const xcb_query_extension_reply_t *Reply = xcb_get_extension_data(Connection, &xcb_input_id);
         if (Reply && Reply->present)
             m_inputOpcode = Reply->major_opcode;
-        free(Reply);
     }
 
     bool nativeEventFilter(const QByteArray &Type, void *Message, qintptr *) override
@@ -71,7 +69,8 @@ public:
         if (!Modal || Modal->modality() != Qt::ApplicationModal || !IsIconWindow(Window))
             return false;
         // Out of the event dispatch: the press shows and raises windows.
-        QMetaObject::invokeMethod(qApp, m_onPress, Qt::QueuedConnection);
+        // Queued on the icon itself, so a press still queued when the icon goes is dropped.
+        QMetaObject::invokeMethod(m_receiver, m_onPress, Qt::QueuedConnection);
         return false;
     }
 
@@ -82,6 +81,7 @@ private:
         return Widget && qstrcmp(Widget->metaObject()->className(), "QSystemTrayIconSys") == 0;
     }
 
+    QObject *m_receiver;
     std::function<void()> m_onPress;
     int m_inputOpcode = -1;
 };
@@ -93,7 +93,8 @@ TTrayIcon::TTrayIcon(const QIcon &Icon, QObject *Parent) : QObject(Parent), m_ic
     m_icon.setToolTip(QStringLiteral("Kestrun"));
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TTrayIcon::onActivated);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        m_modalPresses = std::make_unique<TModalPressFilter>([this] { emit mouseMessage(LeftButtonDown); });
+        m_modalPresses =
+            std::make_unique<TModalPressFilter>(this, [this] { emit mouseMessage(LeftButtonDown); });
         QCoreApplication::instance()->installNativeEventFilter(m_modalPresses.get());
     }
 }
