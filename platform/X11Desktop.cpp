@@ -79,13 +79,20 @@ struct TXcb
              get(ChangeProperty, "xcb_change_property") && get(Flush, "xcb_flush");
     }
 
-    uint32_t atom(void *C, const char *Name) const
+    TCookie askAtom(void *C, const char *Name) const
     {
-        TAtomReply *R = InternAtomReply(C, InternAtom(C, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+        return InternAtom(C, 0, uint16_t(std::strlen(Name)), Name);
+    }
+
+    uint32_t atomReply(void *C, TCookie Cookie) const
+    {
+        TAtomReply *R = InternAtomReply(C, Cookie, nullptr);
         const uint32_t A = R ? R->Atom : 0;
         std::free(R);
         return A;
     }
+
+    uint32_t atom(void *C, const char *Name) const { return atomReply(C, askAtom(C, Name)); }
 
     // The property's bytes, or empty.
     QByteArray property(void *C, uint32_t Window, uint32_t Property, uint32_t Type) const
@@ -142,9 +149,13 @@ QString X11WindowManagerName()
     const TXcb &X = xcb();
     if (!C || !X.Ok)
         return {};
-    const uint32_t Check = X.atom(C, "_NET_SUPPORTING_WM_CHECK");
-    const uint32_t Name = X.atom(C, "_NET_WM_NAME");
-    const uint32_t Utf8 = X.atom(C, "UTF8_STRING");
+    // Asked on each press of a drag: the three atoms are asked together, one round trip.
+    const TCookie CheckAsked = X.askAtom(C, "_NET_SUPPORTING_WM_CHECK");
+    const TCookie NameAsked = X.askAtom(C, "_NET_WM_NAME");
+    const TCookie Utf8Asked = X.askAtom(C, "UTF8_STRING");
+    const uint32_t Check = X.atomReply(C, CheckAsked);
+    const uint32_t Name = X.atomReply(C, NameAsked);
+    const uint32_t Utf8 = X.atomReply(C, Utf8Asked);
     const uint32_t WindowType = 33; // XCB_ATOM_WINDOW
     const QByteArray Ids = X.property(C, rootWindow(C), Check, WindowType);
     if (Ids.size() < 4)
