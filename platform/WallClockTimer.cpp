@@ -54,6 +54,10 @@ void TWallClockTimer::start(int64_t MSecs)
     Spec.it_value.tv_sec = Now.tv_sec + time_t(m_interval / 1000) + time_t(Ns / 1000000000);
     Spec.it_value.tv_nsec = long(Ns % 1000000000);
     if (timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &Spec, nullptr) != 0) {
+        // The clock was set since the last arming and nobody read the fd yet: the kernel
+        // says so and arms the timer all the same, with the deadline just worked out.
+        if (errno == ECANCELED)
+            return;
         qCWarning(lcTick) << "arming the wall-clock timer failed:" << strerror(errno);
         m_active = false;
     }
