@@ -1,168 +1,94 @@
 #include "platform/X11Desktop.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <type_traits>
+#include <xcb/xcb.h>
 
 namespace {
 
-// The few libxcb calls needed, declared here: libxcb is loaded already (Qt's X11
-// platform uses it), and its development headers are not needed to build.
-struct TCookie
+xcb_atom_t atomReply(xcb_connection_t *C, xcb_intern_atom_cookie_t Cookie)
 {
-    unsigned int Sequence;
-};
-struct TAtomReply
-{
-    uint8_t ResponseType, Pad0;
-    uint16_t Sequence;
-    uint32_t Length;
-    uint32_t Atom;
-};
-struct TOwnerReply
-{
-    uint8_t ResponseType, Pad0;
-    uint16_t Sequence;
-    uint32_t Length;
-    uint32_t Owner;
-};
-struct TScreen
-{
-    uint32_t Root;
-};
-struct TScreenIterator
-{
-    TScreen *Data;
-    int Rem;
-    int Index;
-};
-
-struct TXcb
-{
-    TCookie (*InternAtom)(void *, uint8_t, uint16_t, const char *) = nullptr;
-    TAtomReply *(*InternAtomReply)(void *, TCookie, void **) = nullptr;
-    TCookie (*GetSelectionOwner)(void *, uint32_t) = nullptr;
-    TOwnerReply *(*GetSelectionOwnerReply)(void *, TCookie, void **) = nullptr;
-    TCookie (*GetProperty)(void *, uint8_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) = nullptr;
-    void *(*GetPropertyReply)(void *, TCookie, void **) = nullptr;
-    void *(*GetPropertyValue)(const void *) = nullptr;
-    int (*GetPropertyValueLength)(const void *) = nullptr;
-    const void *(*GetSetup)(void *) = nullptr;
-    TScreenIterator (*SetupRootsIterator)(const void *) = nullptr;
-    TCookie (*ChangeProperty)(void *, uint8_t, uint32_t, uint32_t, uint32_t, uint8_t, uint32_t,
-                              const void *) = nullptr;
-    int (*Flush)(void *) = nullptr;
-    bool Ok = false;
-
-    TXcb()
-    {
-        void *Lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!Lib)
-            return;
-        const auto get = [Lib](auto &Fn, const char *Name) {
-            Fn = reinterpret_cast<std::remove_reference_t<decltype(Fn)>>(dlsym(Lib, Name));
-            return Fn != nullptr;
-        };
-        Ok = get(InternAtom, "xcb_intern_atom") && get(InternAtomReply, "xcb_intern_atom_reply") &&
-             get(GetSelectionOwner, "xcb_get_selection_owner") &&
-             get(GetSelectionOwnerReply, "xcb_get_selection_owner_reply") &&
-             get(GetProperty, "xcb_get_property") && get(GetPropertyReply, "xcb_get_property_reply") &&
-             get(GetPropertyValue, "xcb_get_property_value") &&
-             get(GetPropertyValueLength, "xcb_get_property_value_length") && get(GetSetup, "xcb_get_setup") &&
-             get(SetupRootsIterator, "xcb_setup_roots_iterator") &&
-             get(ChangeProperty, "xcb_change_property") && get(Flush, "xcb_flush");
-    }
-
-    TCookie askAtom(void *C, const char *Name) const
-    {
-        return InternAtom(C, 0, uint16_t(std::strlen(Name)), Name);
-    }
-
-    uint32_t atomReply(void *C, TCookie Cookie) const
-    {
-        TAtomReply *R = InternAtomReply(C, Cookie, nullptr);
-        const uint32_t A = R ? R->Atom : 0;
-        std::free(R);
-        return A;
-    }
-
-    uint32_t atom(void *C, const char *Name) const { return atomReply(C, askAtom(C, Name)); }
-
-    // The property's bytes, or empty.
-    QByteArray property(void *C, uint32_t Window, uint32_t Property, uint32_t Type) const
-    {
-        void *R = GetPropertyReply(C, GetProperty(C, 0, Window, Property, Type, 0, 1024), nullptr);
-        if (!R)
-            return {};
-        const QByteArray Value(static_cast<const char *>(GetPropertyValue(R)), GetPropertyValueLength(R));
-        std::free(R);
-        return Value;
-    }
-};
-
-const TXcb &xcb()
-{
-    static const TXcb Api;
-    return Api;
+    xcb_intern_atom_reply_t *R = xcb_intern_atom_reply(C, Cookie, nullptr);
+    const xcb_atom_t A = R ? R->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(R);
+    return A;
 }
 
-void *connection()
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t *C, const char *Name)
+{
+    return xcb_intern_atom(C, 0, uint16_t(std::strlen(Name)), Name);
+}
+
+xcb_atom_t atom(xcb_connection_t *C, const char *Name)
+{
+    return atomReply(C, askAtom(C, Name));
+}
+
+// The property's bytes, or empty.
+QByteArray property(xcb_connection_t *C, xcb_window_t Window, xcb_atom_t Property, xcb_atom_t Type)
+{
+    xcb_get_property_reply_t *R =
+        xcb_get_property_reply(C, xcb_get_property(C, 0, Window, Property, Type, 0, 1024), nullptr);
+    if (!R)
+        return {};
+    const QByteArray Value(static_cast<const char *>(xcb_get_property_value(R)),
+                           xcb_get_property_value_length(R));
+    std::free(R);
+    return Value;
+}
+
+xcb_connection_t *connection()
 {
     auto *X11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return X11 ? static_cast<void *>(X11->connection()) : nullptr;
+    return X11 ? X11->connection() : nullptr;
 }
 
 // The first screen's root: the program's windows are on it.
-uint32_t rootWindow(void *C)
+xcb_window_t rootWindow(xcb_connection_t *C)
 {
-    const TXcb &X = xcb();
-    const TScreenIterator It = X.SetupRootsIterator(X.GetSetup(C));
-    return It.Data ? It.Data->Root : 0;
+    const xcb_screen_iterator_t It = xcb_setup_roots_iterator(xcb_get_setup(C));
+    return It.data ? It.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 } // namespace
 
 bool X11CompositorRunning()
 {
-    void *C = connection();
-    const TXcb &X = xcb();
-    if (!C || !X.Ok)
+    xcb_connection_t *C = connection();
+    if (!C)
         return false;
-    const uint32_t Selection = X.atom(C, "_NET_WM_CM_S0");
+    const xcb_atom_t Selection = atom(C, "_NET_WM_CM_S0");
     if (!Selection)
         return false;
-    TOwnerReply *R = X.GetSelectionOwnerReply(C, X.GetSelectionOwner(C, Selection), nullptr);
-    const bool Owned = R && R->Owner != 0;
+    xcb_get_selection_owner_reply_t *R =
+        xcb_get_selection_owner_reply(C, xcb_get_selection_owner(C, Selection), nullptr);
+    const bool Owned = R && R->owner != XCB_WINDOW_NONE;
     std::free(R);
     return Owned;
 }
 
 QString X11WindowManagerName()
 {
-    void *C = connection();
-    const TXcb &X = xcb();
-    if (!C || !X.Ok)
+    xcb_connection_t *C = connection();
+    if (!C)
         return {};
     // Asked on each press of a drag: the three atoms are asked together, one round trip.
-    const TCookie CheckAsked = X.askAtom(C, "_NET_SUPPORTING_WM_CHECK");
-    const TCookie NameAsked = X.askAtom(C, "_NET_WM_NAME");
-    const TCookie Utf8Asked = X.askAtom(C, "UTF8_STRING");
-    const uint32_t Check = X.atomReply(C, CheckAsked);
-    const uint32_t Name = X.atomReply(C, NameAsked);
-    const uint32_t Utf8 = X.atomReply(C, Utf8Asked);
-    const uint32_t WindowType = 33; // XCB_ATOM_WINDOW
-    const QByteArray Ids = X.property(C, rootWindow(C), Check, WindowType);
+    const xcb_intern_atom_cookie_t CheckAsked = askAtom(C, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_intern_atom_cookie_t NameAsked = askAtom(C, "_NET_WM_NAME");
+    const xcb_intern_atom_cookie_t Utf8Asked = askAtom(C, "UTF8_STRING");
+    const xcb_atom_t Check = atomReply(C, CheckAsked);
+    const xcb_atom_t Name = atomReply(C, NameAsked);
+    const xcb_atom_t Utf8 = atomReply(C, Utf8Asked);
+    const QByteArray Ids = property(C, rootWindow(C), Check, XCB_ATOM_WINDOW);
     if (Ids.size() < 4)
         return {};
-    uint32_t Wm = 0;
+    xcb_window_t Wm = 0;
     std::memcpy(&Wm, Ids.constData(), sizeof Wm);
-    return QString::fromUtf8(X.property(C, Wm, Name, Utf8));
+    return QString::fromUtf8(property(C, Wm, Name, Utf8));
 }
 
 namespace {
@@ -188,20 +114,19 @@ void SetWindowManagerIgnoresMovesForTest(int Value)
 
 void X11SetUrgencyHint(WId Window, bool Urgent)
 {
-    void *C = connection();
-    const TXcb &X = xcb();
-    if (!C || !X.Ok || !Window)
+    xcb_connection_t *C = connection();
+    if (!C || !Window)
         return;
-    constexpr uint32_t WmHints = 35; // XCB_ATOM_WM_HINTS, also its type
     constexpr uint32_t UrgencyFlag = 1u << 8;
     // Flags, input, initial state, icon pixmap, icon window, icon x, icon y, icon mask, window group.
     uint32_t Hints[9] = {};
-    const QByteArray Old = X.property(C, uint32_t(Window), WmHints, WmHints);
+    const QByteArray Old = property(C, xcb_window_t(Window), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
     std::memcpy(Hints, Old.constData(), std::min<size_t>(sizeof Hints, size_t(Old.size())));
     const uint32_t Flags = Urgent ? Hints[0] | UrgencyFlag : Hints[0] & ~UrgencyFlag;
     if (Flags == Hints[0] && !Old.isEmpty())
         return;
     Hints[0] = Flags;
-    X.ChangeProperty(C, 0 /* replace */, uint32_t(Window), WmHints, WmHints, 32, 9, Hints);
-    X.Flush(C);
+    xcb_change_property(C, XCB_PROP_MODE_REPLACE, xcb_window_t(Window), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
+                        32, 9, Hints);
+    xcb_flush(C);
 }
