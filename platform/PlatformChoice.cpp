@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <dlfcn.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -66,31 +67,18 @@ bool pluginInstalled(const QByteArray &Plugin)
     return false;
 }
 
-// Each probe loads the display's client library, which the platform plugin loads anyway.
 bool x11Reachable()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return false;
-    void *Lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!Lib)
-        return false;
-    using Connect = void *(*)(const char *, int *);
-    using HasError = int (*)(void *);
-    using Disconnect = void (*)(void *);
-    const auto connect = reinterpret_cast<Connect>(dlsym(Lib, "xcb_connect"));
-    const auto hasError = reinterpret_cast<HasError>(dlsym(Lib, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<Disconnect>(dlsym(Lib, "xcb_disconnect"));
-    bool Ok = false;
-    if (connect && hasError && disconnect) {
-        // xcb_connect never returns null: a failed connection is an error object to free.
-        void *Connection = connect(nullptr, nullptr);
-        Ok = hasError(Connection) == 0;
-        disconnect(Connection);
-    }
-    dlclose(Lib);
+    // xcb_connect never returns null: a failed connection is an error object to free.
+    xcb_connection_t *Connection = xcb_connect(nullptr, nullptr);
+    const bool Ok = xcb_connection_has_error(Connection) == 0;
+    xcb_disconnect(Connection);
     return Ok;
 }
 
+// Loads the display's client library, which the platform plugin loads anyway.
 bool waylandReachable()
 {
     // A socket handed down is used up by a connection: leave it to Qt.
