@@ -104,7 +104,7 @@ e2e_need() {
     done
 }
 
-e2e_need Xvfb openbox xdotool xwininfo xprop timeout
+e2e_need Xvfb openbox xdotool xwininfo xprop xmessage timeout
 
 # e2e_spawn LOGNAME COMMAND...: starts COMMAND in the background, ended at exit.
 # Sets E2E_LAST_PID.
@@ -169,6 +169,27 @@ _e2e_wm_ready() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
+# openbox announces itself a moment before it takes new windows: a window mapped in
+# between is never framed nor shown. A probe window it has framed says it is ready.
+_e2e_wm_framed() {
+    local w
+    for w in $(xdotool search --name '^kestrun-e2e-probe$' 2>/dev/null); do
+        xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && return 0
+    done
+    return 1
+}
+
+_e2e_wm_takes_windows() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        e2e_spawn wmprobe xmessage -name kestrun-e2e-probe -title kestrun-e2e-probe probe
+        e2e_poll 2 _e2e_wm_framed && { _e2e_stop_pid "$E2E_LAST_PID"; return 0; }
+        # The probe itself came too early: it stays unframed, so another one is sent.
+        _e2e_stop_pid "$E2E_LAST_PID"
+    done
+    return 1
+}
+
 _e2e_tray_ready() {
     local w
     for w in $(xdotool search --class trayer 2>/dev/null); do
@@ -197,6 +218,7 @@ e2e_start_display() {
 
     e2e_spawn openbox openbox --sm-disable
     e2e_poll 15 _e2e_wm_ready || e2e_fail "openbox did not start: $(cat "$E2E_DIR/openbox.log")"
+    _e2e_wm_takes_windows || e2e_fail "openbox frames no window: $(cat "$E2E_DIR/openbox.log")"
 
     [ -n "$tray" ] && e2e_start_tray
     return 0
