@@ -119,6 +119,22 @@ int RawExchangeAsNobody(const QString &Path, const QByteArray &Data, const std::
     return WIFEXITED(Status) ? WEXITSTATUS(Status) : -102;
 }
 
+// A Unix socket bound at Name, as a program of ours leaves it; -1 when it cannot be made.
+int BoundSocket(const QString &Name)
+{
+    const int Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (Fd < 0)
+        return -1;
+    sockaddr_un Addr {};
+    Addr.sun_family = AF_UNIX;
+    ::strncpy(Addr.sun_path, QFile::encodeName(Name).constData(), sizeof Addr.sun_path - 1);
+    if (::bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr) != 0) {
+        ::close(Fd);
+        return -1;
+    }
+    return Fd;
+}
+
 mode_t ModeOf(const QString &Path)
 {
     struct stat St {};
@@ -179,15 +195,9 @@ TEST_F(SingleInstance, SocketLeftByACrashDoesNotBlockTheNextStart)
 {
     const QString Name = TSingleInstance::ServerName(Settings);
     // A bound socket whose process is gone: the file stays, nobody accepts.
-    {
-        const int Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(Fd, 0);
-        sockaddr_un Addr {};
-        Addr.sun_family = AF_UNIX;
-        ::strncpy(Addr.sun_path, QFile::encodeName(Name).constData(), sizeof Addr.sun_path - 1);
-        ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr), 0);
-        ::close(Fd);
-    }
+    const int Fd = BoundSocket(Name);
+    ASSERT_GE(Fd, 0);
+    ::close(Fd);
     ASSERT_TRUE(S_ISSOCK(ModeOf(Name)));
     TSingleInstance Next(Settings);
     EXPECT_FALSE(Next.AskRunningOrListen());
@@ -199,12 +209,8 @@ TEST_F(SingleInstance, ProgramThatNoLongerAnswersDoesNotEndTheNextStart)
     // A program on its way out (its window closed, its settings being saved) still listens
     // but takes no request: the connection and the request go through, no answer comes.
     const QString Name = TSingleInstance::ServerName(Settings);
-    const int Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const int Fd = BoundSocket(Name);
     ASSERT_GE(Fd, 0);
-    sockaddr_un Addr {};
-    Addr.sun_family = AF_UNIX;
-    ::strncpy(Addr.sun_path, QFile::encodeName(Name).constData(), sizeof Addr.sun_path - 1);
-    ASSERT_EQ(::bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr), 0);
     ASSERT_EQ(::listen(Fd, 4), 0);
     TSingleInstance Next(Settings);
     EXPECT_FALSE(Next.AskRunningOrListen()) << "the start goes on";
