@@ -1,4 +1,5 @@
 // Program start: sound output, application, main window, dialogs, event loop.
+#include "core/CommandLine.h"
 #include "core/KsCommon.h"
 #include "platform/AppPaths.h"
 #include "platform/Application.h"
@@ -10,11 +11,46 @@
 #include "ui/Pictures.h"
 #include "ui/alarm1.h"
 
+#include <QStringList>
+
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+QStringList Arguments(int argc, char **argv)
+{
+    QStringList Args;
+    for (int I = 0; I < argc; ++I)
+        Args << QString::fromLocal8Bit(argv[I]);
+    return Args;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // Read before any display is opened: --help, --version and a bad line need none.
+    const TCommandLine Line = ParseCommandLine(Arguments(argc, argv));
+    switch (Line.Action) {
+    case TCommandLine::Help:
+    case TCommandLine::Version:
+        std::fputs(qUtf8Printable(Line.Text), stdout);
+        return 0;
+    case TCommandLine::UsageError:
+        std::fprintf(stderr, "kestrun: %s\nTry 'kestrun --help' for more information.\n", qUtf8Printable(Line.Text));
+        return 2;
+    case TCommandLine::Add:
+    case TCommandLine::In:
+    case TCommandLine::List:
+    case TCommandLine::Remove:
+    case TCommandLine::Quit:
+        std::fprintf(stderr, "kestrun: this command is not available in this build\n");
+        return 2;
+    default:
+        break;
+    }
+
     // The program places its own windows, which only X11 allows, so X11 (XWayland on a
     // Wayland session) comes first and Wayland itself second. Qt aborts when no
     // platform starts: a machine without a display gets one line and status 1 instead.
