@@ -81,6 +81,31 @@ QStringView EventNumber(const QString &Key)
     return Digits;
 }
 
+// A time field is eight characters, "hh:mm:ss", as the save writes it. A hand-edited file
+// may hold a shorter one ("7:45:00", "7:45") that a blank ends. Gives the field's length
+// with Value set, or -1 when no time can be read there.
+constexpr qsizetype TimeFieldWidth = 8;
+
+qsizetype TimeFieldLength(const QString &Text, TDateTime &Value)
+{
+    const auto Read = [&](qsizetype Length) {
+        try {
+            Value = ParseTimeText(Text.left(Length));
+            return true;
+        } catch (const EConvertError &) {
+            return false;
+        }
+    };
+    const bool Whole = Read(TimeFieldWidth);
+    if (Whole && (Text.size() <= TimeFieldWidth || Text[TimeFieldWidth] == QLatin1Char(' ')))
+        return TimeFieldWidth;
+    for (qsizetype Length = std::min(Text.size(), TimeFieldWidth) - 1; Length > 0; --Length)
+        if (Text[Length] == QLatin1Char(' ') && Read(Length))
+            return Length;
+    // Eight characters that read as a time, whatever follows them.
+    return Whole ? TimeFieldWidth : -1;
+}
+
 void ClampDialog(int32_t &X, int32_t &Y, int32_t W, int32_t H)
 {
     if (X > W)
@@ -145,34 +170,42 @@ QString FormatEventLine(const TAlarm &Alarm)
     return Line;
 }
 
-void ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm)
+bool ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm)
 {
     Alarm.Flags = 0;
     Alarm.Time = 0;
     Alarm.Period = 0;
     Alarm.Message.clear();
-    Alarm.SetTimeText(Line.left(8)); // an unreadable time leaves 00:00:00
+    const qsizetype TimeLength = TimeFieldLength(Line, Alarm.Time);
+    if (TimeLength < 0)
+        return false;
+    // The fields after a short time stand where they would after eight characters.
+    const QString Fields = TimeLength == TimeFieldWidth ? Line : FormatTimeText(Alarm.Time) + Line.mid(TimeLength);
     Alarm.Next = Alarm.Time;
-    if (IsOne(Line, 10))
+    if (IsOne(Fields, 10))
         Alarm.Flags |= TAlarm::Silent;
-    if (IsOne(Line, 12))
+    if (IsOne(Fields, 12))
         Alarm.Flags |= TAlarm::TillClosed;
     // Passed already today: it waits for tomorrow's re-arming instead of firing at start-up.
     if (Now >= Alarm.Time)
         Alarm.Flags |= TAlarm::DoneToday;
     Alarm.Flags |= TAlarm::Persistent;
-    if (IsOne(Line, 14)) {
+    if (IsOne(Fields, 14)) {
         Alarm.Flags |= TAlarm::Periodic;
-        Alarm.SetPeriodText(Line.mid(15, 8));
-        if (Line.size() >= 25)
-            Alarm.Message = LeftCharacters(Line.mid(24), MessageLength);
-    } else if (Line.size() >= 16) {
-        Alarm.Message = LeftCharacters(Line.mid(15), MessageLength);
+        const QString Rest = Fields.mid(15);
+        const qsizetype PeriodLength = TimeFieldLength(Rest, Alarm.Period);
+        if (PeriodLength < 0)
+            Alarm.SetPeriodText(Rest.left(TimeFieldWidth)); // raises the conversion error
+        if (Rest.size() > PeriodLength)
+            Alarm.Message = LeftCharacters(Rest.mid(PeriodLength + 1), MessageLength);
+    } else if (Fields.size() >= 16) {
+        Alarm.Message = LeftCharacters(Fields.mid(15), MessageLength);
     }
     // Blanks at the end of a message do not come back: the file's reader trims every
     // value, as INI readers do, and so does the cut at 255 characters (a save and a load
     // then give the same line). Blanks inside and in front of the message are kept.
     Alarm.Message = WithoutTrailingBlanks(std::move(Alarm.Message));
+    return true;
 }
 
 void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report)
@@ -289,8 +322,9 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
     for (auto N = Lines.begin(); N != Lines.end(); ++N) {
         const QString Key = EventKey + N->Digits.toString();
         TAlarm *Alarm = Pool.Create();
+        bool Read = false;
         try {
-            ParseEventLine(*N->Line, Target.CurrentTimeOfDay(), *Alarm);
+            Read = ParseEventLine(*N->Line, Target.CurrentTimeOfDay(), *Alarm);
         } catch (const std::exception &E) {
             Pool.Retire(Alarm);
             qCInfo(lcSettings) << "load stopped at Event" << N->Digits << "of" << Path;
@@ -300,6 +334,15 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
                 R.NotKept << NotKeptEntry(EventsEntry(EventKey + Rest->Digits.toString(), *Rest->Line),
                                           QStringLiteral("not read: a line above stopped the load"));
             throw;
+        }
+        // No time, no event: at 00:00:00 it would ring at midnight, and be saved so.
+        if (!Read) {
+            R.NotKept << NotKeptEntry(EventsEntry(Key, *N->Line),
+                                      QStringLiteral("left out: ") +
+                                          EConvertError(N->Line->left(TimeFieldWidth)).Message());
+            Pool.Retire(Alarm);
+            ++Dropped;
+            continue;
         }
         // The list holds one event per time of day: the first line keeps it, a later line
         // with the same time is dropped (never handed to the list, whose scroll range
@@ -324,7 +367,7 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
         Target.AddItem(Alarm);
     }
     qCInfo(lcSettings) << "loaded" << Path << List->Count() << "events," << Dropped
-                       << "dropped for a time already taken";
+                       << "dropped (no time, or a time already taken)";
 }
 
 void SaveSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report)

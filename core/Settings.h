@@ -111,6 +111,8 @@ int32_t FontStyleToInt(TFontStyles Style);
 
 // One event as a line of the "Events" section, and back. ParseEventLine fills Alarm's
 // Time, Next, Flags (Persistent, and DoneToday once Now has reached Time), Period and
-// Message; a bad period raises EConvertError.
+// Message, and is false when the line's time cannot be read (no event then); a bad
+// period raises EConvertError. A time or period written shorter than eight characters
+// ("7:45:00") is read as far as the blank after it.
 QString FormatEventLine(const TAlarm &Alarm);
-void ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm);
+bool ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm);

@@ -339,9 +339,13 @@ TEST(SettingsEventLine, LinesReadAtNoon)
         {"13:00:00 0 1 0 Stand up", {"13:00:00", TillClosed | Persistent, QString(), "Stand up"}},
         {"12:00:00 0 0 0 due now", {"12:00:00", Persistent | DoneToday, QString(), "due now"}},
         {"12:00:01 0 0 0 a second ahead", {"12:00:01", Persistent, QString(), "a second ahead"}},
-        // An unreadable time loads at 00:00:00, which has passed.
-        {"25:00:00 1 1 0 bad time",
-         {"00:00:00", Silent | TillClosed | Persistent | DoneToday, QString(), "bad time"}},
+        // A time written shorter than eight characters, as a hand-edited file has it: the
+        // fields after it are read where they stand, not at fixed places.
+        {"7:45:00 1 0 0 Take pills", {"07:45:00", Silent | Persistent | DoneToday, QString(), "Take pills"}},
+        {"7:45 0 1 0 x", {"07:45:00", TillClosed | Persistent | DoneToday, QString(), "x"}},
+        {"7:45 PM 0 0 0 evening", {"19:45:00", Persistent, QString(), "evening"}},
+        {"13:00 0 0 1 0:05 a  b", {"13:00:00", Periodic | Persistent, "00:05:00", "a  b"}},
+        {"13:00:00 0 0 1 0:15:00 Stretch", {"13:00:00", Periodic | Persistent, "00:15:00", "Stretch"}},
         {"14:00:00 0 0 1 00:10:00 ", {"14:00:00", Periodic | Persistent, "00:10:00", ""}},
         {"14:00:00 0 0 1 00:10:00", {"14:00:00", Periodic | Persistent, "00:10:00", ""}},
         {"14:00:00 0 0 1 00:10:00X", {"14:00:00", Periodic | Persistent, "00:10:00", ""}},
@@ -358,9 +362,19 @@ TEST(SettingsEventLine, LinesReadAtNoon)
         TAlarm A; // starts Pending | NewInSession: the line replaces every flag
         A.Time = 0.3;
         A.Message = QStringLiteral("old");
-        ParseEventLine(Line, Hms(12, 0), A);
+        EXPECT_TRUE(ParseEventLine(Line, Hms(12, 0), A)) << Line.toStdString();
         EXPECT_EQ(EventOf(A), Expected) << Line.toStdString();
         EXPECT_EQ(A.Next, A.Time) << Line.toStdString();
+    }
+}
+
+// A time that cannot be read makes no event: loaded at 00:00:00 it would ring at midnight.
+TEST(SettingsEventLine, UnreadableTimeIsNoEvent)
+{
+    for (const char *Line : {"25:00:00 1 1 0 bad time", "\"07:00:00 0 0 0 Wake up", "  :  :   0 0 0 x",
+                             "x", "07;00;00 0 0 0 y"}) {
+        TAlarm A;
+        EXPECT_FALSE(ParseEventLine(QString::fromLatin1(Line), Hms(12, 0), A)) << Line;
     }
 }
 
@@ -1102,20 +1116,22 @@ const TForeignFile ForeignFiles[] = {
     // What the loader's own rules drop or change: the save would lose it.
     {"DroppedAndChangedLines",
      "[Sound]\nTone1=abc\nTone2=\n[Events]\nEvent0=07:00:00 0 0 0 first\nEvent1=07:00:00 0 0 0 same time\n"
-     "Event2=7:00 0 0 0 bad time\nEvent3=08:00:00 0 0 0 " +
-         QByteArray(300, 'x') + "\nStray=1\nEvent4=\nevent0=09:00:00 0 0 0 a second Event0\n",
+     "Event2=7:30 0 0 0 short time\nEvent3=08:00:00 0 0 0 " +
+         QByteArray(300, 'x') +
+         "\nStray=1\nEvent4=\nevent0=09:00:00 0 0 0 a second Event0\nEvent5=\"09:30:00 0 0 0 one quote\n",
      [](TState &S) {
-         S.Events = {{"00:00:00", Persistent | DoneToday, QString(), "time"},
-                     {"07:00:00", Persistent | DoneToday, QString(), "first"},
+         S.Events = {{"07:00:00", Persistent | DoneToday, QString(), "first"},
+                     {"07:30:00", Persistent | DoneToday, QString(), "short time"},
                      {"08:00:00", Persistent | DoneToday, QString(), Repeat('x', 255)}};
      },
-     {"Tone1=300", "Event0=00:00:00 0 0 0 time", "Event1=07:00:00 0 0 0 first"},
+     {"Tone1=300", "Event0=07:00:00 0 0 0 first", "Event1=07:30:00 0 0 0 short time"},
      {"[Events] event0=09:00:00 0 0 0 a second Event0 (left out: a key of that name above)",
       "[Events] Stray=1 (left out: not an event key)",
       "[Events] Event1=07:00:00 0 0 0 same time (left out: a line above has the time 07:00:00)",
-      "[Events] Event2=7:00 0 0 0 bad time (read as 00:00:00 0 0 0 time)",
+      "[Events] Event2=7:30 0 0 0 short time (read as 07:30:00 0 0 0 short time)",
       "[Events] Event3=08:00:00 0 0 0 " + Repeat('x', 100 - 31) +
           "... (the message is cut after 255 characters)",
+      "[Events] Event5=\"09:30:00 0 0 0 one quote (left out: '\"09:30:0' is not a valid time)",
       "[Sound] Tone1=abc (not a number: the default is used)"}},
     // Forms that were read right before, kept in the table so that nothing breaks them.
     {"CrLfAndCrLineEnds",
