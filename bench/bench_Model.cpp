@@ -2,7 +2,7 @@
 #include "core/KsCommon.h"
 #include "core/SchedulerTick.h"
 #include "core/Struct.h"
-#include "platform/SystemClock.h"
+#include "platform/system/SystemClock.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

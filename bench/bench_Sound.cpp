@@ -1,7 +1,7 @@
 // The tone generator's cost: one second of audio at 48 kHz, filled in device-sized buffers.
 // Target: under 1 % of one core, i.e. under 10 ms per second of audio.
 #include "core/KsCommon.h"
-#include "platform/SquareWave.h"
+#include "core/SquareWave.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

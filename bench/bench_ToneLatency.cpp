@@ -5,7 +5,7 @@
 // Each figure is the arrival of the first sample of the new sound at the recorder minus
 // the moment of the call, so it includes the monitor's own recording delay (an upper bound).
 #include "core/KsCommon.h"
-#include "platform/SdlToneOutput.h"
+#include "platform/audio/SdlToneOutput.h"
 
 #include <algorithm>
 #include <atomic>

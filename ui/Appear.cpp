@@ -1,7 +1,7 @@
 #include "ui/Appear.h"
 
-#include "platform/HelpViewer.h"
-#include "platform/SystemColors.h"
+#include "platform/desktop/HelpViewer.h"
+#include "platform/desktop/SystemColors.h"
 #include "ui/FontChooser.h"
 #include "ui/Pictures.h"
 

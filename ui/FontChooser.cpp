@@ -1,6 +1,6 @@
 #include "ui/FontChooser.h"
 
-#include "platform/SystemColors.h"
+#include "platform/desktop/SystemColors.h"
 
 #include <QColorDialog>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "core/Struct.h"
 #include "ui/KsLstBoxAccessible.h"
-#include "platform/SystemColors.h"
+#include "platform/desktop/SystemColors.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "ui/MaskEdit.h"
 
-#include "platform/Application.h"
+#include "platform/desktop/Application.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,7 +1,7 @@
 #include "ui/OptFrm.h"
 
 #include "core/KsCommon.h"
-#include "platform/HelpViewer.h"
+#include "platform/desktop/HelpViewer.h"
 #include "ui/Pictures.h"
 
 #include <QLabel>

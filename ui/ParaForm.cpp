@@ -2,7 +2,7 @@
 
 #include "core/EditSession.h"
 #include "core/KsCommon.h"
-#include "platform/HelpViewer.h"
+#include "platform/desktop/HelpViewer.h"
 #include "ui/KsLstBox.h"
 #include "ui/MaskEdit.h"
 #include "ui/Pictures.h"

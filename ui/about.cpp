@@ -1,8 +1,8 @@
 #include "ui/about.h"
 
 #include "core/Colors.h"
-#include "platform/HelpViewer.h"
-#include "platform/SystemColors.h"
+#include "platform/desktop/HelpViewer.h"
+#include "platform/desktop/SystemColors.h"
 #include "ui/Pictures.h"
 
 #include <QFontDatabase>

@@ -7,8 +7,8 @@
 #include "core/KsCommon.h"
 #include "core/SchedulerTick.h"
 #include "core/Settings.h"
-#include "platform/TitleBar.h"
-#include "platform/WallClockTimer.h"
+#include "platform/desktop/TitleBar.h"
+#include "platform/system/WallClockTimer.h"
 
 #include <QFrame>
 #include <QMainWindow>

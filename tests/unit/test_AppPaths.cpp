@@ -1,4 +1,4 @@
-#include "platform/AppPaths.h"
+#include "platform/system/AppPaths.h"
 #include "support/AsNobody.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "core/Errors.h"
-#include "platform/Application.h"
+#include "platform/desktop/Application.h"
 
 #include <QAbstractButton>
 #include <QEventLoop>

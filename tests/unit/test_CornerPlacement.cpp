@@ -1,4 +1,4 @@
-#include "platform/CornerPlacement.h"
+#include "platform/desktop/CornerPlacement.h"
 
 #include <gtest/gtest.h>
 

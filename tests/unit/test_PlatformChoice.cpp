@@ -1,4 +1,4 @@
-#include "platform/PlatformChoice.h"
+#include "platform/desktop/PlatformChoice.h"
 
 #include <gmock/gmock.h>
 

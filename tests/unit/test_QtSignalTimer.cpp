@@ -1,4 +1,4 @@
-#include "platform/QtSignalTimer.h"
+#include "core/QtSignalTimer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "platform/SdlApi.h"
-#include "platform/SdlToneOutput.h"
+#include "platform/audio/SdlApi.h"
+#include "platform/audio/SdlToneOutput.h"
 
 #include <atomic>
 #include <gmock/gmock.h>

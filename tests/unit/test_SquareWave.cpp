@@ -1,5 +1,5 @@
 #include "core/KsCommon.h"
-#include "platform/SquareWave.h"
+#include "core/SquareWave.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "platform/FallbackToneOutput.h"
-#include "platform/SoundLog.h"
-#include "platform/SpeakerToneOutput.h"
-#include "platform/ToneOutputs.h"
+#include "platform/audio/FallbackToneOutput.h"
+#include "platform/audio/SoundLog.h"
+#include "platform/audio/SpeakerToneOutput.h"
+#include "platform/audio/ToneOutputs.h"
 
 #include <QLoggingCategory>
 #include <QStringList>

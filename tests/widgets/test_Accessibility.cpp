@@ -1,7 +1,7 @@
 // What assistive technology reads of the event list and the alarm box, through Qt's
 // accessibility interfaces and the events they send, on the offscreen platform.
 #include "core/Struct.h"
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "ui/KsLstBox.h"
 #include "ui/KsLstBoxAccessible.h"
 

@@ -1,6 +1,6 @@
 // The alarm box shows whatever an event's message holds literally: markup, line breaks,
 // control characters, broken text and right-to-left script, in a box that fits the screen.
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 
 #include <QApplication>
 #include <QLabel>

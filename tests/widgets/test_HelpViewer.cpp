@@ -1,5 +1,5 @@
 // The help window over the program's own help file, on the offscreen platform.
-#include "platform/HelpViewer.h"
+#include "platform/desktop/HelpViewer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -24,9 +24,7 @@ namespace {
 // The help file of the source tree, found from this file's own place.
 QString SourceHelpFile()
 {
-    return QFileInfo(QStringLiteral(__FILE__))
-        .dir()
-        .absoluteFilePath(QStringLiteral("../../resources/Kestrun.hlp"));
+    return QStringLiteral(KESTRUN_SOURCE_DIR "/resources/Kestrun.hlp");
 }
 
 QWidget *FindHelpWindow()

@@ -1,6 +1,6 @@
 // The event list control and its frame, driven through real window input on the offscreen platform.
 #include "core/Struct.h"
-#include "platform/SystemColors.h"
+#include "platform/desktop/SystemColors.h"
 #include "ui/KsLstBox.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "platform/MessageBoxes.h"
-#include "platform/OutlineOverlay.h"
-#include "platform/ScreenMetrics.h"
-#include "platform/SessionEnd.h"
-#include "platform/TitleBar.h"
-#include "platform/TrayIcon.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/desktop/OutlineOverlay.h"
+#include "platform/desktop/ScreenMetrics.h"
+#include "platform/system/SessionEnd.h"
+#include "platform/desktop/TitleBar.h"
+#include "platform/desktop/TrayIcon.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // Every window at twice the pixel density: the same layout in logical pixels, every text
 // whole inside its control, the pictures drawn from their large renderings, and a name for
 // every control a listener reaches.
-#include "platform/MessageBoxes.h"
+#include "platform/desktop/MessageBoxes.h"
 #include "support/FakeClock.h"
 #include "ui/Appear.h"
 #include "ui/KsLstBox.h"

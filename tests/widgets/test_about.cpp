@@ -1,4 +1,4 @@
-#include "platform/SystemColors.h"
+#include "platform/desktop/SystemColors.h"
 #include "support/ExecDialog.h"
 #include "ui/Pictures.h"
 #include "ui/about.h"

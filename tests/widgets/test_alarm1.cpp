@@ -1,16 +1,16 @@
 #include "core/AlarmPool.h"
 #include "core/Errors.h"
 #include "core/Settings.h"
-#include "platform/Application.h"
-#include "platform/HelpViewer.h"
-#include "platform/MessageBoxes.h"
-#include "platform/OutlineOverlay.h"
-#include "platform/QtSignalTimer.h"
-#include "platform/ScreenMetrics.h"
-#include "platform/WallClockTimer.h"
-#include "platform/TitleBar.h"
-#include "platform/TrayIcon.h"
-#include "platform/X11Desktop.h"
+#include "platform/desktop/Application.h"
+#include "platform/desktop/HelpViewer.h"
+#include "platform/desktop/MessageBoxes.h"
+#include "platform/desktop/OutlineOverlay.h"
+#include "core/QtSignalTimer.h"
+#include "platform/desktop/ScreenMetrics.h"
+#include "platform/system/WallClockTimer.h"
+#include "platform/desktop/TitleBar.h"
+#include "platform/desktop/TrayIcon.h"
+#include "platform/desktop/x11/X11Desktop.h"
 #include "support/Events.h"
 #include "support/FakeClock.h"
 #include "ui/Appear.h"
@@ -525,8 +525,7 @@ TEST_F(alarm1, SaveThatCannotKeepTheOldFileSaysWhyAndLeavesIt)
 // The Help button and F1 open the window's topic 4, Contents the top of the file.
 TEST_F(alarm1, HelpButtonF1AndContentsShowTheHelpWindow)
 {
-    const QString Source =
-        QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../resources/Kestrun.hlp"));
+    const QString Source = QStringLiteral(KESTRUN_SOURCE_DIR "/resources/Kestrun.hlp");
     ASSERT_TRUE(QFileInfo::exists(Source));
     const QString Kept = HelpFile();
     SetHelpFile(Source);

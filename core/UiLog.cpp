@@ -1,0 +1,3 @@
+#include "core/UiLog.h"
+
+Q_LOGGING_CATEGORY(lcUi, "kestrun.ui", QtWarningMsg)

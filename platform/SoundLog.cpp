@@ -1,3 +1,0 @@
-#include "platform/SoundLog.h"
-
-Q_LOGGING_CATEGORY(lcSound, "kestrun.sound", QtWarningMsg)

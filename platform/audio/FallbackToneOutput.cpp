@@ -1,0 +1,48 @@
+#include "platform/audio/FallbackToneOutput.h"
+
+#include "platform/audio/SoundLog.h"
+
+TFallbackToneOutput::TFallbackToneOutput(std::vector<std::unique_ptr<TDeviceToneOutput>> Outputs)
+    : m_outputs(std::move(Outputs))
+{
+}
+
+TDeviceToneOutput *TFallbackToneOutput::Choose()
+{
+    TDeviceToneOutput *Pick = nullptr;
+    for (const auto &Output : m_outputs) {
+        if (!Output)
+            continue;
+        if (Output->Usable()) {
+            Pick = Output.get();
+            break;
+        }
+        Output->Retry();
+    }
+    if (Pick != m_current || !m_chosen) {
+        if (m_current)
+            m_current->Silence();
+        if (!m_chosen)
+            qCInfo(lcSound).noquote() << "sound output:" << (Pick ? Pick->Name() : QStringLiteral("none"));
+        else
+            qCInfo(lcSound).noquote()
+                << "sound output changed from" << (m_current ? m_current->Name() : QStringLiteral("none"))
+                << "to" << (Pick ? Pick->Name() : QStringLiteral("none"));
+        m_current = Pick;
+        m_chosen = true;
+    }
+    return Pick;
+}
+
+void TFallbackToneOutput::Tone(double Hz)
+{
+    if (TDeviceToneOutput *Output = Choose())
+        Output->Tone(Hz);
+}
+
+void TFallbackToneOutput::Silence()
+{
+    // The output in use is silenced even when it has just failed: it may still be sounding.
+    if (m_current)
+        m_current->Silence();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/audio/DeviceToneOutput.h"
+
+// The last resort: always there, never heard.
+class TSilentToneOutput : public TDeviceToneOutput
+{
+public:
+    void Tone(double Hz) override;
+    void Silence() override;
+    bool Usable() const override;
+    QString Name() const override;
+};

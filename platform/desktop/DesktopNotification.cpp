@@ -1,0 +1,206 @@
+#include "platform/desktop/DesktopNotification.h"
+
+#include "platform/desktop/x11/X11Desktop.h"
+
+#include "core/UiLog.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+const QString BoxCaption = QStringLiteral("Timer message!");
+
+// The icon's pixels as the "image-data" hint (iiibiiay), so the picture shows even
+// where the program's icon is not installed in the icon theme.
+QVariant imageData(const QIcon &Icon)
+{
+    const QImage Image = Icon.pixmap(QSize(48, 48)).toImage().convertToFormat(QImage::Format_RGBA8888);
+    if (Image.isNull())
+        return {};
+    QDBusArgument Arg;
+    Arg.beginStructure();
+    Arg << Image.width() << Image.height() << int(Image.bytesPerLine()) << true << 8 << 4
+        << QByteArray(reinterpret_cast<const char *>(Image.constBits()), Image.sizeInBytes());
+    Arg.endStructure();
+    return QVariant::fromValue(Arg);
+}
+
+} // namespace
+
+// Lives on until the notification is withdrawn, which can be after its alarm has gone:
+// the server may answer late.
+class TNotificationPost : public QObject
+{
+    Q_OBJECT
+
+public:
+    TNotificationPost(const QString &Text, const QDBusConnection &Bus) : m_bus(Bus), m_text(Text)
+    {
+        qApp->installEventFilter(this);
+        if (!m_bus.isConnected())
+            return;
+        // The capabilities say whether the body is read as markup, which the message must not be.
+        QDBusMessage Ask = QDBusMessage::createMethodCall(Service, Path, Interface,
+                                                          QStringLiteral("GetCapabilities"));
+        watch(m_bus.asyncCall(Ask), &TNotificationPost::capabilitiesArrived);
+    }
+
+    void Withdraw()
+    {
+        qApp->removeEventFilter(this);
+        m_withdrawn = true;
+        if (m_id != 0)
+            close();
+        if (m_pending == 0)
+            deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == m_box && Event->type() == QEvent::WindowActivate) {
+            X11SetUrgencyHint(m_box->winId(), false);
+            return false;
+        }
+        // The box shown first after the alarm fired is its box.
+        if (Event->type() == QEvent::Show) {
+            auto *Box = qobject_cast<QMessageBox *>(Watched);
+            if (Box && Box->isWindow() && Box->windowTitle() == BoxCaption) {
+                qApp->removeEventFilter(this);
+                m_box = Box;
+                // Until it gets the focus, which may never come under a full-screen window.
+                if (QWindow *Handle = Box->windowHandle()) {
+                    Handle->alert(0);
+                    qCDebug(lcUi) << "box asks for attention" << Handle->isActive();
+                }
+                // The urgency hint too (Qt sets only the window manager's attention state), once
+                // the box is mapped; it goes when the box gets the focus.
+                Box->installEventFilter(this);
+                QTimer::singleShot(0, this, [this] {
+                    if (m_box && !m_box->isActiveWindow())
+                        X11SetUrgencyHint(m_box->winId(), true);
+                });
+            }
+        }
+        return false;
+    }
+
+private slots:
+    void actionInvoked(uint Id, const QString &Action)
+    {
+        Q_UNUSED(Action)
+        if (Id != m_id || m_withdrawn)
+            return;
+        // A click on the notification brings the box to the front.
+        if (m_box) {
+            m_box->raise();
+            m_box->activateWindow();
+        }
+    }
+
+private:
+    void watch(const QDBusPendingCall &Call, void (TNotificationPost::*Then)(const QDBusMessage &))
+    {
+        ++m_pending;
+        auto *Watcher = new QDBusPendingCallWatcher(Call, this);
+        connect(Watcher, &QDBusPendingCallWatcher::finished, this, [this, Then](QDBusPendingCallWatcher *W) {
+            W->deleteLater();
+            --m_pending;
+            (this->*Then)(W->reply());
+            if (m_withdrawn && m_pending == 0)
+                deleteLater();
+        });
+    }
+
+    void capabilitiesArrived(const QDBusMessage &Reply)
+    {
+        if (Reply.type() != QDBusMessage::ReplyMessage) {
+            // No server on the bus: nothing to post.
+            qCDebug(lcUi).noquote() << "no notification server:" << Reply.errorMessage();
+            return;
+        }
+        if (m_withdrawn)
+            return;
+        const QStringList Capabilities = Reply.arguments().value(0).toStringList();
+        QString Body = m_text;
+        if (Capabilities.contains(QStringLiteral("body-markup")))
+            Body = Body.toHtmlEscaped();
+        QVariantMap Hints;
+        Hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
+        Hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("kestrun"));
+        const QVariant Image = imageData(QGuiApplication::windowIcon());
+        if (Image.isValid())
+            Hints.insert(QStringLiteral("image-data"), Image);
+        QStringList Actions;
+        if (Capabilities.contains(QStringLiteral("actions"))) {
+            Actions << QStringLiteral("default") << QStringLiteral("Show");
+            m_bus.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
+                          SLOT(actionInvoked(uint, QString)));
+        }
+        QDBusMessage Notify = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
+        // Never expires: it goes when the box is closed.
+        Notify << QStringLiteral("Kestrun") << uint(0) << QStringLiteral("kestrun") << BoxCaption << Body
+               << Actions << Hints << int(0);
+        watch(m_bus.asyncCall(Notify), &TNotificationPost::posted);
+    }
+
+    void posted(const QDBusMessage &Reply)
+    {
+        if (Reply.type() != QDBusMessage::ReplyMessage) {
+            qCInfo(lcUi).noquote() << "notification not posted:" << Reply.errorMessage();
+            return;
+        }
+        m_id = Reply.arguments().value(0).toUInt();
+        qCDebug(lcUi) << "notification posted, id" << m_id;
+        if (m_withdrawn)
+            close();
+    }
+
+    void close()
+    {
+        QDBusMessage Close =
+            QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("CloseNotification"));
+        Close << m_id;
+        m_bus.call(Close, QDBus::NoBlock);
+        m_id = 0;
+    }
+
+    QDBusConnection m_bus;
+    QString m_text;
+    QPointer<QWidget> m_box;
+    uint m_id = 0;
+    int m_pending = 0;
+    bool m_withdrawn = false;
+};
+
+TAlarmNotification::TAlarmNotification(const QString &Text)
+    : TAlarmNotification(Text, QDBusConnection::sessionBus())
+{
+}
+
+TAlarmNotification::TAlarmNotification(const QString &Text, const QDBusConnection &Bus)
+    : m_post(new TNotificationPost(Text, Bus))
+{
+}
+
+TAlarmNotification::~TAlarmNotification()
+{
+    if (m_post)
+        m_post->Withdraw();
+}
+
+#include "DesktopNotification.moc"

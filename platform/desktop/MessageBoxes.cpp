@@ -1,0 +1,277 @@
+#include "platform/desktop/MessageBoxes.h"
+
+#include "core/UiLog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <QtMath>
+#include <QScreen>
+#include <QTimer>
+
+#include <set>
+#include <utility>
+
+namespace {
+
+AlarmBoxFunction &alarmBoxHook()
+{
+    static AlarmBoxFunction hook;
+    return hook;
+}
+
+// The height of Text laid out Width pixels wide as the read-only field below lays it out
+// (word boundaries first, leading included); with Width 0 also its widest line unwrapped.
+qreal textHeight(const QFont &Font, const QString &Text, qreal Width, qreal *Natural = nullptr)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\r\\n\\x{2028}\\x{2029}]"));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qreal height = 0;
+    for (const QString &paragraph : Text.split(breaks)) {
+        QTextLayout layout(paragraph, Font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(Width > 0 ? Width : qreal(1 << 24));
+            height += line.height();
+            if (line.leading() < 0)
+                height += qCeil(line.leading());
+            if (Natural)
+                *Natural = qMax(*Natural, line.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
+    return height;
+}
+
+// QMessageBox shows a plain text on one line, cut at its edge, unless it is wider than its
+// own limits, and never scrolls. The message is shown instead in a read-only field in the
+// label's place, as wide as the text up to half the screen, wrapped at word boundaries (and
+// inside a word too long for a line) and as tall as its lines; only a text taller than half
+// the screen scrolls.
+void showWrappedText(QMessageBox &Box, const QString &Text)
+{
+    auto *label = Box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *grid = qobject_cast<QGridLayout *>(Box.layout());
+    const int index = grid && label ? grid->indexOf(label) : -1;
+    if (index < 0)
+        return;
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+
+    auto *field = new QPlainTextEdit(&Box);
+    field->setObjectName(QStringLiteral("kestrun_message"));
+    field->document()->setDocumentMargin(0);
+    field->setPlainText(Text);
+    field->setReadOnly(true);
+    field->setFrameShape(QFrame::NoFrame);
+    field->setFocusPolicy(Qt::NoFocus);
+    field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setBackgroundVisible(false);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    field->setPalette(palette);
+
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int widest = qBound(300, available.width() / 2, 800);
+    const int tallest = qMax(120, available.height() / 2);
+    // A short message would make a box too narrow for its own caption.
+    const int narrowest = QFontMetrics(Box.font()).horizontalAdvance(Box.windowTitle()) * 2;
+    qreal natural = 0;
+    textHeight(field->font(), Text, 0, &natural);
+    int width = qBound(narrowest, qCeil(natural), widest);
+    // The field counts a last line that touches its bottom edge as one to scroll to.
+    int height = qCeil(textHeight(field->font(), Text, width)) + 1;
+    // A scroll bar that came and went while the box is laid out would narrow the lines
+    // measured here: it is there from the start or never.
+    if (height > tallest) {
+        height = tallest;
+        width += field->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, field);
+        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    } else {
+        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    field->setFixedSize(width, height);
+    // The box's own label keeps the text (text() still answers it) but is not shown.
+    label->hide();
+    grid->addWidget(field, row, column, rowSpan, columnSpan);
+}
+
+int64_t systemMonotonicMs()
+{
+    static QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
+}
+
+// Drops the keyboard's presses, releases and shortcuts bound for the box during its first
+// AlarmBoxKeyDelayMs after it is shown. A key pressed then stays dropped, its repeats and
+// its release too, so holding Space through the delay does not answer the box either.
+class KeyDelay : public QObject
+{
+public:
+    KeyDelay(QMessageBox *Box, MonotonicClock Clock) : QObject(Box), m_box(Box), m_clock(std::move(Clock))
+    {
+        // Keys go to the focused button first: watching the application sees them all.
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::Show:
+            if (Watched == m_box) {
+                m_shownAt = m_clock();
+                qCDebug(lcUi) << "alarm box shown" << m_box << m_shownAt << Event->spontaneous();
+            }
+            return false;
+        case QEvent::Hide:
+            if (Watched == m_box) {
+                m_shownAt = -1;
+                m_held.clear();
+            }
+            return false;
+        case QEvent::WindowDeactivate:
+            // A key held as the focus leaves is released elsewhere: kept held, it would
+            // stay dropped for good.
+            if (Watched == m_box)
+                m_held.clear();
+            return false;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+            if (!ForTheBox(Watched))
+                return false;
+            if (Drop(Event)) {
+                qCDebug(lcUi) << "alarm box drops" << Event->type() << m_box << (m_clock() - m_shownAt);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool ForTheBox(QObject *Watched) const
+    {
+        auto *widget = qobject_cast<QWidget *>(Watched);
+        return widget && (widget == m_box || m_box->isAncestorOf(widget));
+    }
+
+    bool Early() const
+    {
+        return m_shownAt < 0 || m_clock() - m_shownAt < AlarmBoxKeyDelayMs;
+    }
+
+    bool Drop(QEvent *Event)
+    {
+        if (Event->type() == QEvent::Shortcut)
+            return Early();
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        const bool held = m_held.count(key->key()) > 0;
+        if (Event->type() == QEvent::KeyRelease) {
+            if (held && !key->isAutoRepeat())
+                m_held.erase(key->key());
+            return held;
+        }
+        if (held)
+            return true;
+        if (!Early())
+            return false;
+        if (Event->type() == QEvent::KeyPress)
+            m_held.insert(key->key());
+        return true;
+    }
+
+    QMessageBox *m_box;
+    MonotonicClock m_clock;
+    int64_t m_shownAt = -1;
+    std::set<int> m_held;
+};
+
+} // namespace
+
+std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicClock Clock)
+{
+    auto box = std::make_unique<QMessageBox>();
+    new KeyDelay(box.get(), Clock ? std::move(Clock) : MonotonicClock(systemMonotonicMs));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("Timer message!"));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(Text);
+    showWrappedText(*box, Text);
+    // Qt makes the box an alert named by its caption; a reader speaks the message with it.
+    box->setAccessibleDescription(Text);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
+    // Setting the modality resets the window flags, so the stay-on-top hint comes after it.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return box;
+}
+
+void ShowAlarmMessageBox(const QString &Text)
+{
+    std::unique_ptr<QMessageBox> box = MakeAlarmMessageBox(Text);
+    if (alarmBoxHook()) {
+        alarmBoxHook()(*box);
+        return;
+    }
+    // The stay-on-top hint keeps the box in the window manager's upper layer; once
+    // it is mapped, raise it over earlier boxes and ask for the focus as well.
+    QMessageBox *shown = box.get();
+    QTimer::singleShot(0, shown, [shown] {
+        shown->raise();
+        shown->activateWindow();
+    });
+    box->exec();
+}
+
+void SetAlarmMessageBoxHook(AlarmBoxFunction Hook)
+{
+    alarmBoxHook() = std::move(Hook);
+}
+
+namespace {
+
+NoticeBoxFunction &noticeBoxHook()
+{
+    static NoticeBoxFunction hook;
+    return hook;
+}
+
+} // namespace
+
+void ShowSettingsNoticeBox(const QString &Caption, const QString &Text)
+{
+    if (noticeBoxHook()) {
+        noticeBoxHook()(Caption, Text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, Caption, Text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void SetSettingsNoticeBoxHook(NoticeBoxFunction Hook)
+{
+    noticeBoxHook() = std::move(Hook);
+}

@@ -1,0 +1,60 @@
+#include "platform/desktop/ScreenMetrics.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// The frame the window manager put around Window, or an empty one while unknown.
+// Asked of the window itself: QWidget's copy of it can stay stale after the frame
+// changed (seen after the title bar came back).
+QMargins knownFrame(const QWidget *Window)
+{
+    if (!Window || !Window->isWindow() || !Window->isVisible() || !Window->windowHandle() ||
+        Window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return {};
+    return Window->windowHandle()->frameMargins();
+}
+
+QRect availableGeometry()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+} // namespace
+
+QRect OuterGeometry(const QWidget *Window)
+{
+    return Window->geometry().marginsAdded(knownFrame(Window));
+}
+
+int FullScreenWidth()
+{
+    return availableGeometry().width();
+}
+
+int FullScreenHeight()
+{
+    return availableGeometry().height() - CaptionHeight();
+}
+
+int CaptionHeight(const QWidget *Window)
+{
+    const QMargins frame = knownFrame(Window);
+    if (frame.top() > frame.bottom())
+        return frame.top() - frame.bottom();
+    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+int FrameWidth(const QWidget *Window)
+{
+    const QMargins frame = knownFrame(Window);
+    if (frame.left() > 0)
+        return frame.left();
+    return QApplication::style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+}

@@ -1,0 +1,136 @@
+#include "platform/desktop/TrayIcon.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <QMetaObject>
+#include <QWidget>
+#include <QWindow>
+#include <functional>
+#include <utility>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+namespace {
+
+// Qt's icon in an XEmbed notification area is a window of its own, and while an
+// application-modal window is open Qt drops the input of every other window before it
+// becomes an event: the icon would be dead. The left press on it is read from the X
+// event stream then (Qt delivers it itself otherwise).
+class TModalPressFilter : public QAbstractNativeEventFilter
+{
+public:
+    TModalPressFilter(QObject *Receiver, std::function<void()> OnPress)
+        : m_receiver(Receiver), m_onPress(std::move(OnPress))
+    {
+        // Qt reads the pointer through the input extension when the server has it. Qt has
+        // asked the server already: libxcb's cached answer costs no round trip.
+        auto *X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t *Connection = X11 ? X11->connection() : nullptr;
+        if (!Connection)
+            return;
+        const xcb_query_extension_reply_t *Reply = xcb_get_extension_data(Connection, &xcb_input_id);
+        if (Reply && Reply->present)
+            m_inputOpcode = Reply->major_opcode;
+    }
+
+    bool nativeEventFilter(const QByteArray &Type, void *Message, qintptr *) override
+    {
+        if (Type != "xcb_generic_event_t")
+            return false;
+        const auto *Event = static_cast<const xcb_generic_event_t *>(Message);
+        xcb_window_t Window = 0;
+        uint32_t Button = 0;
+        switch (Event->response_type & 0x7f) {
+        case XCB_BUTTON_PRESS: {
+            const auto *Press = static_cast<const xcb_button_press_event_t *>(Message);
+            Window = Press->event;
+            Button = Press->detail;
+            break;
+        }
+        case XCB_GE_GENERIC: {
+            const auto *Generic = static_cast<const xcb_ge_generic_event_t *>(Message);
+            if (m_inputOpcode < 0 || Generic->extension != m_inputOpcode ||
+                Generic->event_type != XCB_INPUT_BUTTON_PRESS)
+                return false;
+            const auto *Press = static_cast<const xcb_input_button_press_event_t *>(Message);
+            Window = Press->event;
+            Button = Press->detail;
+            break;
+        }
+        default:
+            return false;
+        }
+        if (Button != XCB_BUTTON_INDEX_1)
+            return false;
+        const QWindow *Modal = QGuiApplication::modalWindow();
+        if (!Modal || Modal->modality() != Qt::ApplicationModal || !IsIconWindow(Window))
+            return false;
+        // Out of the event dispatch: the press shows and raises windows.
+        // Queued on the icon itself, so a press still queued when the icon goes is dropped.
+        QMetaObject::invokeMethod(m_receiver, m_onPress, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    static bool IsIconWindow(xcb_window_t Window)
+    {
+        const QWidget *Widget = QWidget::find(static_cast<WId>(Window));
+        return Widget && qstrcmp(Widget->metaObject()->className(), "QSystemTrayIconSys") == 0;
+    }
+
+    QObject *m_receiver;
+    std::function<void()> m_onPress;
+    int m_inputOpcode = -1;
+};
+
+} // namespace
+
+TTrayIcon::TTrayIcon(const QIcon &Icon, QObject *Parent) : QObject(Parent), m_icon(Icon)
+{
+    m_icon.setToolTip(QStringLiteral("Kestrun"));
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TTrayIcon::onActivated);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_modalPresses =
+            std::make_unique<TModalPressFilter>(this, [this] { emit mouseMessage(LeftButtonDown); });
+        QCoreApplication::instance()->installNativeEventFilter(m_modalPresses.get());
+    }
+}
+
+TTrayIcon::~TTrayIcon()
+{
+    if (m_modalPresses && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(m_modalPresses.get());
+}
+
+bool TTrayIcon::Available()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TTrayIcon::Add()
+{
+    // Qt keeps the icon and embeds it when a notification area appears later.
+    if (!m_icon.isVisible())
+        m_icon.show();
+}
+
+void TTrayIcon::Remove()
+{
+    m_icon.hide();
+}
+
+bool TTrayIcon::IsAdded() const
+{
+    return m_icon.isVisible();
+}
+
+void TTrayIcon::onActivated(QSystemTrayIcon::ActivationReason Reason)
+{
+    // Trigger is the left press; releases, double-clicks and the context button are
+    // ignored, as the main window ignores every other mouse message.
+    if (Reason == QSystemTrayIcon::Trigger)
+        emit mouseMessage(LeftButtonDown);
+}

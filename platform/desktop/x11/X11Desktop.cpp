@@ -1,0 +1,132 @@
+#include "platform/desktop/x11/X11Desktop.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_atom_t atomReply(xcb_connection_t *C, xcb_intern_atom_cookie_t Cookie)
+{
+    xcb_intern_atom_reply_t *R = xcb_intern_atom_reply(C, Cookie, nullptr);
+    const xcb_atom_t A = R ? R->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(R);
+    return A;
+}
+
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t *C, const char *Name)
+{
+    return xcb_intern_atom(C, 0, uint16_t(std::strlen(Name)), Name);
+}
+
+xcb_atom_t atom(xcb_connection_t *C, const char *Name)
+{
+    return atomReply(C, askAtom(C, Name));
+}
+
+// The property's bytes, or empty.
+QByteArray property(xcb_connection_t *C, xcb_window_t Window, xcb_atom_t Property, xcb_atom_t Type)
+{
+    xcb_get_property_reply_t *R =
+        xcb_get_property_reply(C, xcb_get_property(C, 0, Window, Property, Type, 0, 1024), nullptr);
+    if (!R)
+        return {};
+    const QByteArray Value(static_cast<const char *>(xcb_get_property_value(R)),
+                           xcb_get_property_value_length(R));
+    std::free(R);
+    return Value;
+}
+
+xcb_connection_t *connection()
+{
+    auto *X11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return X11 ? X11->connection() : nullptr;
+}
+
+// The first screen's root: the program's windows are on it.
+xcb_window_t rootWindow(xcb_connection_t *C)
+{
+    const xcb_screen_iterator_t It = xcb_setup_roots_iterator(xcb_get_setup(C));
+    return It.data ? It.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+} // namespace
+
+bool X11CompositorRunning()
+{
+    xcb_connection_t *C = connection();
+    if (!C)
+        return false;
+    const xcb_atom_t Selection = atom(C, "_NET_WM_CM_S0");
+    if (!Selection)
+        return false;
+    xcb_get_selection_owner_reply_t *R =
+        xcb_get_selection_owner_reply(C, xcb_get_selection_owner(C, Selection), nullptr);
+    const bool Owned = R && R->owner != XCB_WINDOW_NONE;
+    std::free(R);
+    return Owned;
+}
+
+QString X11WindowManagerName()
+{
+    xcb_connection_t *C = connection();
+    if (!C)
+        return {};
+    // Asked on each press of a drag: the three atoms are asked together, one round trip.
+    const xcb_intern_atom_cookie_t CheckAsked = askAtom(C, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_intern_atom_cookie_t NameAsked = askAtom(C, "_NET_WM_NAME");
+    const xcb_intern_atom_cookie_t Utf8Asked = askAtom(C, "UTF8_STRING");
+    const xcb_atom_t Check = atomReply(C, CheckAsked);
+    const xcb_atom_t Name = atomReply(C, NameAsked);
+    const xcb_atom_t Utf8 = atomReply(C, Utf8Asked);
+    const QByteArray Ids = property(C, rootWindow(C), Check, XCB_ATOM_WINDOW);
+    if (Ids.size() < 4)
+        return {};
+    xcb_window_t Wm = 0;
+    std::memcpy(&Wm, Ids.constData(), sizeof Wm);
+    return QString::fromUtf8(property(C, Wm, Name, Utf8));
+}
+
+namespace {
+int forcedIgnoresMoves = -1;
+}
+
+bool WindowManagerIgnoresMoves()
+{
+    if (forcedIgnoresMoves >= 0)
+        return forcedIgnoresMoves == 1;
+    const QString Platform = QGuiApplication::platformName();
+    if (Platform.startsWith(QLatin1String("wayland")))
+        return true;
+    if (Platform != QLatin1String("xcb"))
+        return false;
+    return X11WindowManagerName().contains(QLatin1String("wlroots"), Qt::CaseInsensitive);
+}
+
+void SetWindowManagerIgnoresMovesForTest(int Value)
+{
+    forcedIgnoresMoves = Value;
+}
+
+void X11SetUrgencyHint(WId Window, bool Urgent)
+{
+    xcb_connection_t *C = connection();
+    if (!C || !Window)
+        return;
+    constexpr uint32_t UrgencyFlag = 1u << 8;
+    // Flags, input, initial state, icon pixmap, icon window, icon x, icon y, icon mask, window group.
+    uint32_t Hints[9] = {};
+    const QByteArray Old = property(C, xcb_window_t(Window), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    std::memcpy(Hints, Old.constData(), std::min<size_t>(sizeof Hints, size_t(Old.size())));
+    const uint32_t Flags = Urgent ? Hints[0] | UrgencyFlag : Hints[0] & ~UrgencyFlag;
+    if (Flags == Hints[0] && !Old.isEmpty())
+        return;
+    Hints[0] = Flags;
+    xcb_change_property(C, XCB_PROP_MODE_REPLACE, xcb_window_t(Window), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
+                        32, 9, Hints);
+    xcb_flush(C);
+}
