@@ -21,6 +21,21 @@ const TAlarm *EventAtTime(const TAlarmList *List, TDateTime Time, const TAlarm *
     return Found == Self ? nullptr : Found;
 }
 
+// A periodic event's next due moment: its time when that is still to come, otherwise the
+// first of Time + Period, Time + 2 x Period, ... after now (which may pass midnight).
+// Counted in whole milliseconds: added up in floating point, nine quarters of an hour
+// from 08:00 land a hair past 10:15, and at 10:15 sharp 10:15 would count as still to
+// come. The period is at least a second (checked before).
+TDateTime NextStep(const TAlarm &E, TDateTime Now)
+{
+    if (Now < E.Time)
+        return E.Time;
+    const int64_t TimeMs = DayTime::toMSecs(E.Time);
+    const int64_t PeriodMs = DayTime::toMSecs(E.Period);
+    const int64_t Steps = (DayTime::toMSecs(Now) - TimeMs) / PeriodMs + 1;
+    return DayTime::fromMSecs(TimeMs + Steps * PeriodMs);
+}
+
 void SetBit(TAlarm &E, uint16_t Bit, bool On)
 {
     E.Flags = On ? uint16_t(E.Flags | Bit) : uint16_t(E.Flags & ~Bit);
@@ -72,32 +87,41 @@ TEventVerdict checkEventEdit(const TAlarm &Event, const TEventFields &Fields, TD
         return V;
     }
 
+    // "Disable" ticked only because the old time had passed: the user never chose it, so
+    // a time moved to later today makes the event fire today. A tick the user set, or
+    // one a firing left, stays.
+    const bool TickedByTime = Fields.Disabled && !Fields.DisabledChanged && (Event.Flags & TAlarm::DoneToday) &&
+                              Event.DoneByTime;
+    if (TickedByTime && Now < Edited.Time)
+        Edited.Flags &= ~TAlarm::DoneToday;
+    const bool UsersTick = Fields.Disabled && !TickedByTime;
+    const auto MarkDoneByTime = [&] { Edited.DoneByTime = (Edited.Flags & TAlarm::DoneToday) && !UsersTick; };
+
     if (Edited.Flags & TAlarm::DoneToday)
         Edited.Next = Edited.Time;
     if (Pending) {
+        Edited.Flags &= ~TAlarm::Pending;
+        V.Placement = TEventVerdict::Insert;
+        // A new periodic event is armed as an edited one is, unless the user disabled it.
+        if (Periodic && !(Edited.Flags & TAlarm::DoneToday)) {
+            Edited.Next = NextStep(Edited, Now);
+            MarkDoneByTime();
+            return V;
+        }
         Edited.Next = Edited.Time;
         if (Now > Edited.Time)
             Edited.Flags |= TAlarm::DoneToday;
-        Edited.Flags &= ~TAlarm::Pending;
-        V.Placement = TEventVerdict::Insert;
+        MarkDoneByTime();
         return V;
     }
     if (!Periodic) {
         if (Now > Edited.Time)
             Edited.Flags |= TAlarm::DoneToday;
         Edited.Next = Edited.Time;
-    } else if (Now < Edited.Time) {
-        Edited.Next = Edited.Time;
     } else {
-        // The first of Time, Time + Period, ... that lies after now; may pass midnight.
-        // Counted in whole milliseconds: added up in floating point, nine quarters of an
-        // hour from 08:00 land a hair past 10:15, and at 10:15 sharp 10:15 would count
-        // as still to come. The period is at least a second (checked above).
-        const int64_t TimeMs = DayTime::toMSecs(Edited.Time);
-        const int64_t PeriodMs = DayTime::toMSecs(Edited.Period);
-        const int64_t Steps = (DayTime::toMSecs(Now) - TimeMs) / PeriodMs + 1;
-        Edited.Next = DayTime::fromMSecs(TimeMs + Steps * PeriodMs);
+        Edited.Next = NextStep(Edited, Now);
     }
+    MarkDoneByTime();
     V.Placement = Edited.Time != Event.Time ? TEventVerdict::Move : TEventVerdict::StaysPut;
     return V;
 }

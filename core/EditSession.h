@@ -36,6 +36,8 @@ struct TEventFields
     bool Silent = false;
     bool TillClosed = false;
     bool Disabled = false;
+    // The user clicked "Disable" while the dialog was open.
+    bool DisabledChanged = false;
     bool Persistent = false;
     bool Periodic = false;
     QString PeriodText;

@@ -36,6 +36,7 @@ void TSchedulerTick::TimerTimer()
         for (int32_t I = 0; I < m_host.EventCount(); ++I) {
             TAlarm *E = m_host.EventAt(I);
             E->Flags &= static_cast<uint16_t>(~TAlarm::DoneToday);
+            E->DoneByTime = false;
             E->Next = E->Time;
         }
         LastTickDate = Today;
@@ -54,6 +55,7 @@ void TSchedulerTick::Fire(TAlarm *E)
         E->Next = DayTime::addPeriod(E->Next, E->Period);
     else
         E->Flags |= TAlarm::DoneToday;
+    E->DoneByTime = false;
 
     const QString Text = E->Message;
     const uint16_t Flags = E->Flags;

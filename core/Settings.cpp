@@ -173,6 +173,7 @@ QString FormatEventLine(const TAlarm &Alarm)
 bool ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm)
 {
     Alarm.Flags = 0;
+    Alarm.DoneByTime = false;
     Alarm.Time = 0;
     Alarm.Period = 0;
     Alarm.Message.clear();
@@ -187,7 +188,8 @@ bool ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm)
     if (IsOne(Fields, 12))
         Alarm.Flags |= TAlarm::TillClosed;
     // Passed already today: it waits for tomorrow's re-arming instead of firing at start-up.
-    if (Now >= Alarm.Time)
+    Alarm.DoneByTime = Now >= Alarm.Time;
+    if (Alarm.DoneByTime)
         Alarm.Flags |= TAlarm::DoneToday;
     Alarm.Flags |= TAlarm::Persistent;
     if (IsOne(Fields, 14)) {

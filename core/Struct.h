@@ -28,6 +28,9 @@ public:
     uint16_t Flags = Pending | NewInSession;
     TDateTime Period = 0; // repeat interval
     QString Message;
+    // DoneToday was set only because Time had already passed when the event was loaded
+    // or accepted, not by the user's "Disable" nor by a firing. Not stored.
+    bool DoneByTime = false;
 
     virtual bool IsDue(TDateTime Moment) const { return Next <= Moment; }
 

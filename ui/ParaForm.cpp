@@ -99,6 +99,7 @@ TAlarmParametersForm::TAlarmParametersForm(TKsListView *AlarmListView, const TCl
     setTabOrder(CancelButton, BitBtn1);
 
     connect(PeriodicCheckBox, &QCheckBox::clicked, this, &TAlarmParametersForm::PeriodicCheckBoxClick);
+    connect(DisabledCheckBox, &QCheckBox::clicked, this, [this] { m_disabledClicked = true; });
     PeriodicCheckBox->installEventFilter(this);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     // Esc reaches QDialog::reject() by itself, unless a changed masked field uses it up.
@@ -133,6 +134,7 @@ void TAlarmParametersForm::FormActivate()
     SilentCheckBox->setChecked(E->Flags & TAlarm::Silent);
     EndLessCheckBox->setChecked(E->Flags & TAlarm::TillClosed);
     DisabledCheckBox->setChecked(E->Flags & TAlarm::DoneToday);
+    m_disabledClicked = false;
     PersistentCheckBox->setChecked(E->Flags & TAlarm::Persistent);
     PeriodMEdit->setText(E->GetPeriodText());
     // Setting the box does not run PeriodicCheckBoxClick (it follows clicks only), so
@@ -199,6 +201,7 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
     Fields.Silent = SilentCheckBox->isChecked();
     Fields.TillClosed = EndLessCheckBox->isChecked();
     Fields.Disabled = DisabledCheckBox->isChecked();
+    Fields.DisabledChanged = m_disabledClicked;
     Fields.Persistent = PersistentCheckBox->isChecked();
     Fields.Periodic = PeriodicCheckBox->isChecked();
     Fields.PeriodText = PeriodMEdit->EditText();

@@ -70,4 +70,6 @@ private:
     const TClock &m_clock;
     // Periodic was last pressed from the keyboard.
     bool m_periodicByKey = false;
+    // "Disable" clicked since the dialog was filled: its tick is then the user's.
+    bool m_disabledClicked = false;
 };

@@ -189,6 +189,109 @@ INSTANTIATE_TEST_SUITE_P(
                     TPeriodicCase{"OneSecondSteps", 0, Hms(0, 0, 1), Hms(23, 59, 58), Hms(23, 59, 59)}),
     [](const testing::TestParamInfo<TPeriodicCase> &Info) { return std::string(Info.param.Name); });
 
+// "Disable" shows ticked for an event whose time had passed when it was made or loaded.
+// That tick is no choice of the user's: moved to later today, the event fires today.
+// A tick the user set, or one a firing left, stays.
+struct TDisableOrigin
+{
+    const char *Name;
+    bool ByTime;         // DoneToday came from the time having passed
+    bool ClickedInBox;   // the user clicked "Disable" in this dialog (and left it ticked)
+    const char *Typed;   // the time at OK, at 10:00
+    uint16_t ExpectedDone;
+};
+
+void PrintTo(const TDisableOrigin &C, std::ostream *Os)
+{
+    *Os << C.Name;
+}
+
+class EventEditDisableOrigin : public EventEdit, public testing::WithParamInterface<TDisableOrigin>
+{
+};
+
+TEST_P(EventEditDisableOrigin, TickFromAPassedTimeGoesWhenTheTimeMovesLaterToday)
+{
+    const TDisableOrigin &C = GetParam();
+    TAlarm *E = List.Add(Pool, Hms(8, 0), TAlarm::Persistent | TAlarm::DoneToday);
+    E->DoneByTime = C.ByTime;
+    TEventFields F = FieldsOf(*E);
+    ASSERT_TRUE(F.Disabled);
+    F.TimeText = QString::fromLatin1(C.Typed);
+    F.DisabledChanged = C.ClickedInBox;
+    ASSERT_EQ(Ok(*E, F, Hms(10, 0)).Outcome, TEventVerdict::Accepted);
+    EXPECT_EQ(E->Flags & TAlarm::DoneToday, C.ExpectedDone);
+    EXPECT_EQ(E->Next, E->Time);
+    EXPECT_EQ(E->DoneByTime, C.ByTime && C.ExpectedDone && !C.ClickedInBox);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventEditDisableOrigin,
+    testing::Values(TDisableOrigin{"PassedMovedLater", true, false, "11:00:00", 0},
+                    TDisableOrigin{"PassedMovedStillPast", true, false, "09:00:00", TAlarm::DoneToday},
+                    TDisableOrigin{"PassedUnmoved", true, false, "08:00:00", TAlarm::DoneToday},
+                    TDisableOrigin{"PassedButTickedAgainInTheBox", true, true, "11:00:00", TAlarm::DoneToday},
+                    TDisableOrigin{"UsersOrAFiringsTick", false, false, "11:00:00", TAlarm::DoneToday}),
+    [](const testing::TestParamInfo<TDisableOrigin> &Info) { return std::string(Info.param.Name); });
+
+TEST_F(EventEdit, NewEventWhoseTimeHasPassedIsMarkedSoOnlyWhenTheUserDidNotDisableIt)
+{
+    TAlarm *E = Pool.Create();
+    TEventFields F = FieldsOf(*E);
+    F.TimeText = QStringLiteral("08:00:00");
+    Ok(*E, F, Hms(10, 0));
+    EXPECT_TRUE(E->Flags & TAlarm::DoneToday);
+    EXPECT_TRUE(E->DoneByTime);
+    // Opened again and moved on without touching "Disable": it fires today.
+    F = FieldsOf(*E);
+    F.TimeText = QStringLiteral("10:30:00");
+    Ok(*E, F, Hms(10, 1));
+    EXPECT_FALSE(E->Flags & TAlarm::DoneToday);
+    EXPECT_FALSE(E->DoneByTime);
+
+    TAlarm *D = Pool.Create();
+    F = FieldsOf(*D);
+    F.TimeText = QStringLiteral("07:00:00");
+    F.Disabled = F.DisabledChanged = true;
+    Ok(*D, F, Hms(10, 0));
+    EXPECT_TRUE(D->Flags & TAlarm::DoneToday);
+    EXPECT_FALSE(D->DoneByTime) << "the user's own tick";
+}
+
+// A new periodic event that starts earlier today is armed as an edited one is: at the
+// first Time + k x Period after now, not done for today.
+TEST_F(EventEdit, NewPeriodicEventStartingEarlierTodayRepeatsToday)
+{
+    const std::tuple<const char *, TDateTime, TDateTime, uint16_t> Cases[] = {
+        {"10:00:00", Hms(10, 57), Hms(11, 0), 0},
+        {"10:00:00", Hms(10, 0), Hms(10, 15), 0},
+        {"23:00:00", Hms(23, 50), 1 + Hms(0, 0), 0},
+        {"12:00:00", Hms(10, 57), Hms(12, 0), 0},
+    };
+    for (const auto &[Typed, Now, Next, Done] : Cases) {
+        TFakeEventList Fresh;
+        TAlarm *E = Pool.Create();
+        TEventFields F = FieldsOf(*E);
+        F.TimeText = QString::fromLatin1(Typed);
+        F.Periodic = true;
+        F.PeriodText = QStringLiteral("00:15:00");
+        const TEventVerdict V = checkEventEdit(*E, F, Now, Fresh.ItemList());
+        applyEventEdit(Fresh, *E, V);
+        EXPECT_EQ(V.Placement, TEventVerdict::Insert) << Typed;
+        EXPECT_EQ(E->Next, Next) << Typed;
+        EXPECT_EQ(E->Flags, TAlarm::NewInSession | TAlarm::Periodic | Done) << Typed;
+    }
+    // Disabled by the user, it waits for tomorrow as before.
+    TAlarm *E = Pool.Create();
+    TEventFields F = FieldsOf(*E);
+    F.TimeText = QStringLiteral("10:00:00");
+    F.Periodic = F.Disabled = F.DisabledChanged = true;
+    F.PeriodText = QStringLiteral("00:15:00");
+    Ok(*E, F, Hms(10, 57));
+    EXPECT_EQ(E->Next, Hms(10, 0));
+    EXPECT_TRUE(E->Flags & TAlarm::DoneToday);
+}
+
 TEST_F(EventEdit, MovedEventIsSortedAgainAndRepaintedWithTheSameRange)
 {
     TAlarm *A = List.Add(Pool, Hms(8, 0));

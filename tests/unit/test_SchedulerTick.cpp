@@ -162,6 +162,28 @@ TEST(SchedulerTick, DisabledEventIsSkippedUntilTheRollOver)
     EXPECT_EQ(A->Next, A->Time);
 }
 
+// A rest that came from the time having passed is over with the day, and one that a
+// firing brings is no such rest.
+TEST(SchedulerTick, PassedTimeMarkEndsWithTheDayAndWithAFiring)
+{
+    TFakeTickHost H;
+    TAlarm *A = H.Add(8, 0, 0, Persistent | TAlarm::DoneToday, "p");
+    A->DoneByTime = true;
+    H.Clock.Set(12, 0, 0);
+    H.RunTick();
+    EXPECT_TRUE(A->DoneByTime);
+    H.Clock.Date += 1;
+    H.Clock.Set(0, 0, 0);
+    H.RunTick();
+    EXPECT_FALSE(A->DoneByTime);
+    A->DoneByTime = true; // as if set again while clear; a firing ends it too
+    H.Clock.Set(7, 59, 59);
+    H.RunFor(1);
+    EXPECT_EQ(H.Shown.size(), 1);
+    EXPECT_TRUE(A->Flags & TAlarm::DoneToday);
+    EXPECT_FALSE(A->DoneByTime);
+}
+
 TEST(SchedulerTick, RollOverRunsAfterTheWalkOnAnyDateChange)
 {
     TFakeTickHost H;

@@ -466,6 +466,9 @@ TEST_F(SettingsFile, PassedEventsRestUntilTomorrow)
     ASSERT_EQ(T.ItemCount(), 2);
     EXPECT_EQ(T.GetItem(0)->Flags, Persistent | DoneToday);
     EXPECT_EQ(T.GetItem(1)->Flags, Persistent);
+    // Resting only because its time has passed: no choice of the user's.
+    EXPECT_TRUE(T.GetItem(0)->DoneByTime);
+    EXPECT_FALSE(T.GetItem(1)->DoneByTime);
 }
 
 TEST_F(SettingsFile, FreshSaveWritesAll25KeysAndNoEvents)

@@ -384,6 +384,26 @@ INSTANTIATE_TEST_SUITE_P(
                   TAlarm::Persistent, Hms(11, 30)}),
     [](const testing::TestParamInfo<TEditCase> &Info) { return std::string(Info.param.Name); });
 
+// "Disable" ticked because the time had passed goes when the time moves later today; two
+// clicks on it make the same tick the user's own.
+TEST_F(ParaFormTest, DisableTickOfAPassedTimeIsTheUsersOnlyOnceClicked)
+{
+    Clock.Set(10, 0, 0);
+    for (const int Clicks : {0, 2}) {
+        TAlarm *E = Listed(Hms(8, Clicks), TAlarm::Persistent | TAlarm::DoneToday);
+        E->DoneByTime = true;
+        Open(E);
+        ASSERT_TRUE(Form->DisabledCheckBox->isChecked());
+        Retype(Form->TimeMEdit, Clicks ? QStringLiteral("112000") : QStringLiteral("110000"));
+        for (int I = 0; I < Clicks; ++I)
+            QTest::mouseClick(Form->DisabledCheckBox, Qt::LeftButton, {}, QPoint(4, 8));
+        ASSERT_TRUE(Form->DisabledCheckBox->isChecked());
+        ClickOk();
+        ASSERT_FALSE(Form->isVisible());
+        EXPECT_EQ(E->Flags & TAlarm::DoneToday, Clicks ? TAlarm::DoneToday : 0) << Clicks << " clicks";
+    }
+}
+
 struct TPeriodicCase
 {
     const char *Name;
