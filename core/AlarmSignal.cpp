@@ -1,5 +1,6 @@
 #include "core/AlarmSignal.h"
 
+#include "core/AlarmSound.h"
 #include "core/KsCommon.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ void TAlarmSignal::StartAlarmSignal()
 {
     const int32_t Duration = std::clamp(m_settings.Duration, -MaxDuration, MaxDuration);
     SoundCount = Duration * 1000 / SignalStepMs;
+    SoundPrepare(m_settings);
     m_timer.SetInterval(SignalStepMs);
     m_timer.SetEnabled(true);
 }
@@ -33,7 +35,7 @@ void TAlarmSignal::StopAlarmSignal()
 {
     if (SoundCount == 0 && !m_timer.Enabled())
         return;
-    ToneOff();
+    SoundOff();
     SoundCount = 0;
     m_timer.SetEnabled(false);
 }
@@ -41,10 +43,10 @@ void TAlarmSignal::StopAlarmSignal()
 void TAlarmSignal::SoundTimerTimer()
 {
     // The tone is chosen before the counter moves; odd means the lowest bit, negatives included.
-    ToneOn((SoundCount & 1) != 0 ? m_settings.Tone1 : m_settings.Tone2);
+    SoundStep(m_settings, (SoundCount & 1) != 0 ? m_settings.Tone1 : m_settings.Tone2);
     SoundCount = Wrapped(int64_t(SoundCount) + (SoundTillClosed ? 1 : -1));
     if (SoundCount == 0) {
-        ToneOff();
+        SoundOff();
         m_timer.SetEnabled(false);
     }
 }

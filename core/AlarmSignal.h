@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
 // The timer that paces the alarm signal. Enabling a running timer or setting the interval
@@ -13,13 +14,16 @@ public:
     virtual bool Enabled() const = 0;
 };
 
-// The three sound settings, held by the main window, read from the settings file and
+// The sound settings, held by the main window, read from the settings file and
 // edited by the sound options dialog.
 struct TSoundSettings
 {
     uint16_t Tone1 = 300; // Hz, played on odd counts
     uint16_t Tone2 = 600; // Hz, played on even counts: the first tone heard
     int32_t Duration = 5; // seconds, unless the event sounds until its box is closed
+    QString SoundFile;    // played instead of the two tones, looping; empty: the tones
+    int32_t Volume = 100; // percent of full level; kept as read, used within 0..100
+    bool FadeIn = false;  // the sound rises from silence over its first seconds
 
     bool operator==(const TSoundSettings &) const = default;
 };

@@ -167,6 +167,18 @@ public:
     virtual void Tone(double Hz) = 0;
     // Back to the state at program start: silent.
     virtual void Silence() = 0;
+    // The level of the tones from the next one on: Volume percent (0..100), and with FadeIn
+    // a rise from silence over the first seconds after a silence. Outputs without a level
+    // control (the PC speaker) ignore it.
+    virtual void SetLevel(int32_t Volume, bool FadeIn)
+    {
+        Q_UNUSED(Volume)
+        Q_UNUSED(FadeIn)
+    }
+    // False once the output knows that nothing it plays can be heard (no sound device).
+    virtual bool Heard() const { return true; }
+    // Asks the output to find out, without sounding, whether it can be heard. Never blocks.
+    virtual void Look() {}
 };
 
 // Fixed once at program start, before any tone is played; null means no sound at all.

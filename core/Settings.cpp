@@ -249,6 +249,9 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
     Sound.Tone1 = static_cast<uint16_t>(Ini.ReadInteger(SoundSection, QStringLiteral("Tone1"), 300));
     Sound.Tone2 = static_cast<uint16_t>(Ini.ReadInteger(SoundSection, QStringLiteral("Tone2"), 600));
     Sound.Duration = Ini.ReadInteger(SoundSection, QStringLiteral("Duration"), 5);
+    Sound.SoundFile = Ini.ReadString(SoundSection, QStringLiteral("SoundFile"), QString());
+    Sound.Volume = Ini.ReadInteger(SoundSection, QStringLiteral("Volume"), 100);
+    Sound.FadeIn = Ini.ReadBool(SoundSection, QStringLiteral("FadeIn"), false);
     Target.SetSound(Sound);
 
     TAppearanceSettings Look;
@@ -382,6 +385,19 @@ void SaveSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
     Ini.WriteInteger(SoundSection, QStringLiteral("Tone1"), Sound.Tone1);
     Ini.WriteInteger(SoundSection, QStringLiteral("Tone2"), Sound.Tone2);
     Ini.WriteInteger(SoundSection, QStringLiteral("Duration"), Sound.Duration);
+    // The sound of one's own is written once it is set or the file has it: a file from
+    // before it, with the tones unchanged, is saved as it was.
+    const TSoundSettings Tones;
+    const auto Has = [&Ini](const QString &Key) {
+        // No value can hold a line break, so this default means the key is missing.
+        return Ini.ReadString(SoundSection, Key, QStringLiteral("\n")) != QStringLiteral("\n");
+    };
+    if (Sound.SoundFile != Tones.SoundFile || Has(QStringLiteral("SoundFile")))
+        Ini.WriteString(SoundSection, QStringLiteral("SoundFile"), Sound.SoundFile);
+    if (Sound.Volume != Tones.Volume || Has(QStringLiteral("Volume")))
+        Ini.WriteInteger(SoundSection, QStringLiteral("Volume"), Sound.Volume);
+    if (Sound.FadeIn != Tones.FadeIn || Has(QStringLiteral("FadeIn")))
+        Ini.WriteBool(SoundSection, QStringLiteral("FadeIn"), Sound.FadeIn);
 
     // MenuVisible is not stored: it follows TitleVisible at the next start.
     const TAppearanceSettings Look = Target.GetAppearance();

@@ -14,7 +14,7 @@ public:
     static constexpr int32_t ClientWidth = 310, ClientHeight = 134;
     static constexpr int32_t CaptionHeight = 22, MenuHeight = 20;
 
-    TSoundSettings Sound{1, 2, 3};
+    TSoundSettings Sound{1, 2, 3, QString(), 100, false};
     TAppearanceSettings Appearance{
         false, true, 1, {QStringLiteral("unset"), 1, 0, 3}, 2, {QStringLiteral("unset"), 1, 0, 4}};
     bool MenuVisible = false;

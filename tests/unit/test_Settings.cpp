@@ -521,6 +521,7 @@ TEST_F(SettingsFile, ToneOf70000IsWrittenBackAs4464)
 TEST_F(SettingsFile, SaveWritesTheWindowsAsTheyAreNow)
 {
     TFakeSettingsTarget T;
+    T.Sound = TSoundSettings();
     T.Sound.Tone1 = 65535;
     T.Sound.Tone2 = 4464;
     T.Sound.Duration = -1;
@@ -1311,3 +1312,83 @@ TEST(SettingsReport, OneTextNamesTheLinesTheConversionAndTheBackup)
     EXPECT_FALSE(Text.contains(QStringLiteral("Line 21: x")));
     EXPECT_TRUE(Text.contains(QString::fromUtf8("\xE2\x80\xA2 and 5 more lines\n")));
 }
+
+namespace {
+
+// The sound of one's own: what each [Sound] text loads, what the load reports, and the
+// [Sound] lines a save then writes.
+struct TOwnSoundCase
+{
+    const char *Name;
+    QByteArray File;
+    QString SoundFile;
+    int32_t Volume;
+    bool FadeIn;
+    QStringList Reported;
+    QStringList Saved;
+};
+
+class OwnSoundKeys : public SettingsFile, public testing::WithParamInterface<TOwnSoundCase>
+{
+};
+
+TEST_P(OwnSoundKeys, LoadReportAndSave)
+{
+    const TOwnSoundCase &C = GetParam();
+    Put(C.File);
+    TFakeSettingsTarget T;
+    // Values no load gives, so that every key must be set by it.
+    T.Sound.SoundFile = QStringLiteral("unset");
+    T.Sound.Volume = 4;
+    T.Sound.FadeIn = true;
+    TSettingsLoadReport Report;
+    LoadSettings(T, Path, &Report);
+    EXPECT_EQ(T.Sound.SoundFile, C.SoundFile);
+    EXPECT_EQ(T.Sound.Volume, C.Volume);
+    EXPECT_EQ(T.Sound.FadeIn, C.FadeIn);
+    QStringList Reported;
+    for (const QString &E : Report.NotKept)
+        Reported << E;
+    EXPECT_EQ(Reported, C.Reported);
+    SaveSettings(T, Path);
+    EXPECT_EQ(Lines("Sound"), C.Saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnSoundKeys,
+    testing::Values(
+        TOwnSoundCase{"FileFromBeforeThemKeepsItsLines", "[Sound]\nTone1=440\nTone2=600\nDuration=5\n", "", 100,
+                      false, {}, {"Tone1=440", "Tone2=600", "Duration=5"}},
+        TOwnSoundCase{"AllSetAreWrittenAfterTheTones",
+                      "[Sound]\nFadeIn=1\nVolume=40\nSoundFile=/home/me/Music/wake up.ogg\n", "/home/me/Music/wake up.ogg",
+                      40, true, {},
+                      {"FadeIn=1", "Volume=40", "SoundFile=/home/me/Music/wake up.ogg", "Tone1=300", "Tone2=600",
+                       "Duration=5"}},
+        TOwnSoundCase{"UnreadableGiveTheirDefaultsAndAreReported", "[Sound]\nVolume=loud\nFadeIn=yes\n", "", 100,
+                      false,
+                      {"[Sound] Volume=loud (not a number: the default is used)",
+                       "[Sound] FadeIn=yes (not a number: the default is used)"},
+                      {"Volume=100", "FadeIn=0", "Tone1=300", "Tone2=600", "Duration=5"}},
+        // Kept as written; the sound uses it within 0..100.
+        TOwnSoundCase{"VolumeOutOfRangeIsKept", "[Sound]\nVolume=250\n", "", 250, false, {},
+                      {"Volume=250", "Tone1=300", "Tone2=600", "Duration=5"}},
+        TOwnSoundCase{"DefaultsWrittenByHandStay", "[Sound]\nTone1=300\nSoundFile=\nVolume=100\nFadeIn=0\n", "",
+                      100, false, {}, {"Tone1=300", "SoundFile=", "Volume=100", "FadeIn=0", "Tone2=600", "Duration=5"}}),
+    [](const testing::TestParamInfo<TOwnSoundCase> &I) { return std::string(I.param.Name); });
+
+TEST_F(SettingsFile, OwnSoundIsWrittenAfterTheThreeToneKeysAndReadBack)
+{
+    TFakeSettingsTarget T;
+    T.Sound = TSoundSettings();
+    T.Sound.SoundFile = QStringLiteral("/tmp/alarm.flac");
+    T.Sound.Volume = 0;
+    T.Sound.FadeIn = true;
+    SaveSettings(T, Path);
+    EXPECT_THAT(Lines("Sound"), testing::ElementsAre("Tone1=300", "Tone2=600", "Duration=5",
+                                                     "SoundFile=/tmp/alarm.flac", "Volume=0", "FadeIn=1"));
+    TFakeSettingsTarget Back;
+    LoadSettings(Back, Path);
+    EXPECT_EQ(Back.Sound, T.Sound);
+}
+
+} // namespace

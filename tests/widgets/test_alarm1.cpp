@@ -1293,7 +1293,7 @@ TEST_F(alarm1, NoSettingsFileGivesTheDefaults)
 
 TEST_F(alarm1, SettingsRoundTripThroughTheFile)
 {
-    Form->Sound = {440, 880, 12};
+    Form->Sound = {440, 880, 12, QString(), 100, false};
     Form->StartMinimized = true;
     Form->SetPanelColor(0x00336699);
     const TFontDesc MainFont{QStringLiteral("DejaVu Serif"), 11, fsBold | fsItalic, 0x00112233};
