@@ -177,17 +177,25 @@ void TEditSession::endNew(bool Accepted)
     // Not accepted: the event never entered the list.
     if (EditedAlarm && (!Accepted || (EditedAlarm->Flags & TAlarm::Pending)))
         m_pool.Retire(EditedAlarm);
+    else if (EditedAlarm)
+        m_addedOrDeleted = true;
     EditedAlarm = nullptr;
 }
 
 TAlarm *TEditSession::beginEdit()
 {
     EditedAlarm = focused();
+    m_beforeEdit = *EditedAlarm;
     return EditedAlarm;
 }
 
 void TEditSession::endEdit()
 {
+    // What the file keeps of an event; a tick may change the rest while the dialog is open.
+    constexpr uint16_t Stored = TAlarm::Silent | TAlarm::TillClosed | TAlarm::Persistent | TAlarm::Periodic;
+    if (const TAlarm *E = EditedAlarm)
+        m_edited = m_edited || E->Time != m_beforeEdit.Time || E->Message != m_beforeEdit.Message ||
+                   E->Period != m_beforeEdit.Period || (E->Flags & Stored) != (m_beforeEdit.Flags & Stored);
     EditedAlarm = nullptr;
 }
 
@@ -198,11 +206,14 @@ void TEditSession::deleteFocused()
     if (!DeletedAlarms)
         DeletedAlarms = std::make_unique<TList<TAlarm>>();
     DeletedAlarms->Add(E);
+    m_addedOrDeleted = true;
     m_list.InvalidateItems();
 }
 
-void TEditSession::accept()
+bool TEditSession::accept()
 {
+    const bool Changed = m_addedOrDeleted || m_edited;
+    m_addedOrDeleted = m_edited = false;
     if (TAlarmList *L = m_list.ItemList()) {
         for (int32_t I = L->Count() - 1; I >= 0; --I) {
             TAlarm *E = L->Get(I);
@@ -214,10 +225,12 @@ void TEditSession::accept()
             m_pool.Retire(DeletedAlarms->Get(I));
         DeletedAlarms.reset();
     }
+    return Changed;
 }
 
 void TEditSession::cancel()
 {
+    m_addedOrDeleted = false;
     // The session's new events go first, so that a restored event whose time a new
     // event took gets its place back instead of being refused.
     if (TAlarmList *L = m_list.ItemList()) {

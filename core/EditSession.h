@@ -101,8 +101,10 @@ public:
     void endEdit();
     // Delete: the focused event leaves the list into DeletedAlarms (not destroyed).
     void deleteFocused();
-    // OK: the session's changes stay; its deleted events go.
-    void accept();
+    // OK: the session's changes stay; its deleted events go. True when the events changed
+    // since the last OK (an event accepted new, deleted, or edited), so that they are
+    // saved at once.
+    bool accept();
     // Cancel: the session's new events go and its deleted ones come back. A deleted event
     // whose time an edited event took meanwhile comes back at the next free second.
     void cancel();
@@ -114,4 +116,9 @@ private:
 
     TEventListControl &m_list;
     TAlarmPool &m_pool;
+    // What the event dialog opened by beginEdit started from.
+    TAlarm m_beforeEdit;
+    // Events added or deleted in this session; edits, which Cancel keeps, since the last OK.
+    bool m_addedOrDeleted = false;
+    bool m_edited = false;
 };

@@ -352,8 +352,11 @@ void TMainForm::DeleteButtonClick()
 void TMainForm::OKButtonClick()
 {
     PutAway();
-    Session->accept();
+    const bool Changed = Session->accept();
     CollectRetired();
+    // Accepted changes reach the file at once: a crash or a power cut later loses none.
+    if (Changed)
+        SaveSettings();
 }
 
 void TMainForm::CancelButtonClick()

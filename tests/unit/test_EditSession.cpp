@@ -3,8 +3,10 @@
 #include "support/FakeClock.h"
 #include "support/FakeEventList.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <ostream>
+#include <vector>
 #include <string>
 
 namespace {
@@ -446,6 +448,51 @@ protected:
     TFakeEventList List;
     TEditSession Session{List, Pool};
 };
+
+// OK saves when the events changed: it says so for a new, a deleted or an edited event
+// (an edit that Cancel kept counts at the next OK), and not otherwise.
+TEST_F(EditSession, OkTellsWhetherTheEventsChangedSinceTheLastOk)
+{
+    EXPECT_FALSE(Session.accept()) << "nothing done";
+    NewEvent(Hms(9, 0), false);
+    EXPECT_FALSE(Session.accept()) << "the dialog was cancelled";
+    TAlarm *A = NewEvent(Hms(9, 0));
+    EXPECT_TRUE(Session.accept());
+    EXPECT_FALSE(Session.accept()) << "told once";
+
+    List.Focus = 0;
+    Session.beginEdit();
+    Session.endEdit();
+    EXPECT_FALSE(Session.accept()) << "an edit that changed nothing";
+    Session.beginEdit();
+    A->Flags |= TAlarm::DoneToday; // a firing while the dialog is open: not kept in the file
+    A->Next += 1;
+    Session.endEdit();
+    EXPECT_FALSE(Session.accept());
+    for (const auto &Change : std::vector<std::function<void()>>{
+             [A] { A->Message = QStringLiteral("m"); }, [A] { A->Time = Hms(9, 1); },
+             [A] { A->Flags |= TAlarm::Persistent; }, [A] { A->Period = Hms(0, 5); }}) {
+        Session.beginEdit();
+        Change();
+        Session.endEdit();
+        EXPECT_TRUE(Session.accept());
+    }
+
+    NewEvent(Hms(10, 0));
+    Session.cancel();
+    EXPECT_FALSE(Session.accept()) << "Cancel took the new event back";
+    Delete(A);
+    EXPECT_TRUE(Session.accept());
+
+    TAlarm *B = NewEvent(Hms(11, 0));
+    Session.accept();
+    List.Focus = 0;
+    Session.beginEdit();
+    B->Message = QStringLiteral("kept by Cancel");
+    Session.endEdit();
+    Session.cancel();
+    EXPECT_TRUE(Session.accept()) << "the edit Cancel kept is not saved yet";
+}
 
 TEST_F(EditSession, NewNotAcceptedLeavesTheListAndIsGivenUp)
 {

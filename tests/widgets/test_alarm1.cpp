@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFile>
 #include <QDir>
@@ -456,6 +457,33 @@ TEST_F(alarm1, SaveOptionsAndExitWriteTheFile)
     EXPECT_FALSE(Form->isVisible());
     EXPECT_TRUE(QFile::exists(IniPath()));
     EXPECT_FALSE(Form->TrayIcon()->IsAdded()) << "FormClose removes the icon";
+    EXPECT_TRUE(ErrorBoxes.empty());
+}
+
+// OK that ends a session which changed the events saves them at once, so that a crash
+// later loses nothing; an OK that changed nothing writes nothing.
+TEST_F(alarm1, OkThatEndsASessionWithChangesSavesAtOnce)
+{
+    Show();
+    Form->OKButtonClick();
+    EXPECT_FALSE(QFile::exists(IniPath()));
+    RunModal([this] { Form->NewButtonClick(); },
+             [&](QDialog *) {
+                 TAlarmParametersForm *P = Form->AlarmParametersForm;
+                 P->TimeMEdit->setText(QStringLiteral("09:00:00"));
+                 P->MessageInputLine->setText(QStringLiteral("Take pills"));
+                 P->PersistentCheckBox->setChecked(true);
+                 P->OKButton->click();
+             });
+    EXPECT_FALSE(QFile::exists(IniPath())) << "the session is not over yet";
+    Form->OKButtonClick();
+    QFile Ini(IniPath());
+    ASSERT_TRUE(Ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(Ini.readAll().contains("\nEvent0=09:00:00 0 0 0 Take pills\n"));
+    Ini.close();
+    ASSERT_TRUE(QFile::remove(IniPath()));
+    Form->OKButtonClick();
+    EXPECT_FALSE(QFile::exists(IniPath()));
     EXPECT_TRUE(ErrorBoxes.empty());
 }
 
