@@ -2,8 +2,10 @@
 
 #include "core/DayTime.h"
 #include "core/Errors.h"
+#include "core/NextAlarm.h"
 #include "core/NextTick.h"
 #include "platform/system/AppPaths.h"
+#include "platform/system/Autostart.h"
 #include "platform/desktop/Application.h"
 #include "platform/desktop/CornerPlacement.h"
 #include "platform/desktop/DesktopNotification.h"
@@ -24,6 +26,7 @@
 #include "ui/OptFrm.h"
 #include "ui/ParaForm.h"
 #include "ui/Pictures.h"
+#include "ui/TrayMenu.h"
 #include "ui/about.h"
 
 #include <QApplication>
@@ -175,6 +178,19 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
         Help1->addAction(QStringLiteral("Contents..."), this, Guarded(this, &TMainForm::Contents1Click));
     Bar->installEventFilter(this);
 
+    // Queued: a menu of the desktop's (over D-Bus) triggers from inside a call it waits on,
+    // and a dialog opened there would hold it up.
+    TrayMenu = new TTrayMenu(this);
+    TrayMenu->ModalOpen = [this] { return Pool.ModalDepth() > 0 || QApplication::activeModalWidget(); };
+    const auto Queued = [this](QAction *Item, void (TMainForm::*Handler)()) {
+        connect(Item, &QAction::triggered, this, Guarded(this, Handler), Qt::QueuedConnection);
+    };
+    Queued(TrayMenu->ShowKestrun1, &TMainForm::ShowKestrun1Click);
+    Queued(TrayMenu->NewEvent1, &TMainForm::NewEvent1Click);
+    Queued(TrayMenu->StartAtLogin1, &TMainForm::StartAtLogin1Click);
+    Queued(TrayMenu->AboutKestrun1, &TMainForm::AboutKestrun1Click);
+    Queued(TrayMenu->ExitKestrun1, &TMainForm::Exit1Click);
+
     ApplyFonts();
     SetPanelColor(clBtnFace);
     FitToClient();
@@ -235,6 +251,7 @@ void TMainForm::CreateDialogs()
 
 void TMainForm::ScheduleTimer()
 {
+    UpdateTrayTip();
     const TNextTick N = NextTick(*this, Tick.LastTickDate, m_clock, TickOffsetMSecs);
     Timer->start(N.InMSecs);
     qCInfo(lcTick).noquote() << "next tick in" << N.InMSecs << "ms, at"
@@ -491,7 +508,55 @@ void TMainForm::AddTrayIcon()
 {
     m_tray = std::make_unique<TTrayIcon>(AppIcon());
     connect(m_tray.get(), &TTrayIcon::mouseMessage, this, &TMainForm::WMTrayIcon);
+    m_tray->SetMenu(TrayMenu);
+    UpdateTrayTip();
     m_tray->Add();
+}
+
+void TMainForm::UpdateTrayTip()
+{
+    if (m_tray)
+        m_tray->SetToolTip(NextAlarmToolTip(NextAlarm(*this, Tick.LastTickDate), Tick.LastTickDate));
+}
+
+void TMainForm::StartInTray()
+{
+    if (TrayIconShown())
+        OKButtonClick();
+    else
+        show();
+}
+
+void TMainForm::ShowKestrun1Click()
+{
+    WMTrayIcon(TTrayIcon::LeftButtonDown);
+}
+
+void TMainForm::NewEvent1Click()
+{
+    // A modal window opened after the menu did: the item is no longer to be had.
+    if (TrayMenu->ModalOpen())
+        return;
+    WMTrayIcon(TTrayIcon::LeftButtonDown);
+    NewButtonClick();
+}
+
+void TMainForm::AboutKestrun1Click()
+{
+    if (!TrayMenu->ModalOpen())
+        About1Click();
+}
+
+void TMainForm::StartAtLogin1Click()
+{
+    // The check mark shows what is on disk, whether the change worked or not.
+    try {
+        SetAutostart(!AutostartEnabled());
+    } catch (...) {
+        TrayMenu->UpdateItems();
+        throw;
+    }
+    TrayMenu->UpdateItems();
 }
 
 void TMainForm::RemoveTrayIcon()

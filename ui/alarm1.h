@@ -26,6 +26,7 @@ class TOptionsForm;
 class TAboutForm;
 class TAppearanceForm;
 class TTrayIcon;
+class TTrayMenu;
 class TOutlineOverlay;
 class TQtSignalTimer;
 
@@ -83,6 +84,8 @@ public:
     QAction *Sound1 = nullptr, *Appearance1 = nullptr, *SaveOptions = nullptr;
     QAction *About1 = nullptr, *Contents1 = nullptr;
     TTrayIcon *TrayIcon() const { return m_tray.get(); }
+    // The icon's menu; made with the window, so that it exists with or without an icon.
+    TTrayMenu *TrayMenu = nullptr;
 
     TOptionsForm *OptionsForm = nullptr;
     TAlarmParametersForm *AlarmParametersForm = nullptr;
@@ -99,6 +102,12 @@ public:
     bool TrayIconShown() const;
     // Hands the tray icon's left press to the window.
     void WMTrayIcon(int MouseMessage);
+    // The icon's tip: "Kestrun" and the event that fires next. Follows the list, each
+    // firing and midnight, which all pass through ScheduleTimer.
+    void UpdateTrayTip();
+    // The start with only the notification icon, as if OK had been pressed; the window
+    // is shown where there is no notification area.
+    void StartInTray();
 
     TColor PanelColor() const { return m_panelColor; }
     void SetPanelColor(TColor Value);
@@ -115,6 +124,11 @@ public:
     void Contents1Click();
     void Sound1Click();
     void Appearance1Click();
+    // The icon's menu.
+    void ShowKestrun1Click();
+    void NewEvent1Click();
+    void AboutKestrun1Click();
+    void StartAtLogin1Click();
     void HelpButtonClick();
     void TimerTimer();
     void EndSessionHook();

@@ -3,7 +3,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QtGui/qguiapplication_platform.h>
 #include <QMetaObject>
 #include <QWidget>
@@ -17,13 +19,13 @@ namespace {
 
 // Qt's icon in an XEmbed notification area is a window of its own, and while an
 // application-modal window is open Qt drops the input of every other window before it
-// becomes an event: the icon would be dead. The left press on it is read from the X
-// event stream then (Qt delivers it itself otherwise).
+// becomes an event: the icon would be dead. The left and the context presses on it are
+// read from the X event stream then (Qt delivers them itself otherwise).
 class TModalPressFilter : public QAbstractNativeEventFilter
 {
 public:
-    TModalPressFilter(QObject *Receiver, std::function<void()> OnPress)
-        : m_receiver(Receiver), m_onPress(std::move(OnPress))
+    TModalPressFilter(QObject *Receiver, std::function<void()> OnPress, std::function<void()> OnContext)
+        : m_receiver(Receiver), m_onPress(std::move(OnPress)), m_onContext(std::move(OnContext))
     {
         // Qt reads the pointer through the input extension when the server has it. Qt has
         // asked the server already: libxcb's cached answer costs no round trip.
@@ -63,14 +65,15 @@ public:
         default:
             return false;
         }
-        if (Button != XCB_BUTTON_INDEX_1)
+        if (Button != XCB_BUTTON_INDEX_1 && Button != XCB_BUTTON_INDEX_3)
             return false;
         const QWindow *Modal = QGuiApplication::modalWindow();
         if (!Modal || Modal->modality() != Qt::ApplicationModal || !IsIconWindow(Window))
             return false;
         // Out of the event dispatch: the press shows and raises windows.
         // Queued on the icon itself, so a press still queued when the icon goes is dropped.
-        QMetaObject::invokeMethod(m_receiver, m_onPress, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_receiver, Button == XCB_BUTTON_INDEX_1 ? m_onPress : m_onContext,
+                                  Qt::QueuedConnection);
         return false;
     }
 
@@ -83,6 +86,7 @@ private:
 
     QObject *m_receiver;
     std::function<void()> m_onPress;
+    std::function<void()> m_onContext;
     int m_inputOpcode = -1;
 };
 
@@ -93,8 +97,8 @@ TTrayIcon::TTrayIcon(const QIcon &Icon, QObject *Parent) : QObject(Parent), m_ic
     m_icon.setToolTip(QStringLiteral("Kestrun"));
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TTrayIcon::onActivated);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        m_modalPresses =
-            std::make_unique<TModalPressFilter>(this, [this] { emit mouseMessage(LeftButtonDown); });
+        m_modalPresses = std::make_unique<TModalPressFilter>(
+            this, [this] { emit mouseMessage(LeftButtonDown); }, [this] { popUpMenu(); });
         QCoreApplication::instance()->installNativeEventFilter(m_modalPresses.get());
     }
 }
@@ -120,6 +124,25 @@ void TTrayIcon::Add()
 void TTrayIcon::Remove()
 {
     m_icon.hide();
+}
+
+void TTrayIcon::SetMenu(QMenu *Menu)
+{
+    m_icon.setContextMenu(Menu);
+}
+
+void TTrayIcon::SetToolTip(const QString &Text)
+{
+    if (m_icon.toolTip() != Text)
+        m_icon.setToolTip(Text);
+}
+
+void TTrayIcon::popUpMenu()
+{
+    // Qt opens the menu itself on the context button, except while a modal window
+    // blocks the icon.
+    if (QMenu *Menu = m_icon.contextMenu())
+        Menu->popup(QCursor::pos());
 }
 
 bool TTrayIcon::IsAdded() const

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QAbstractNativeEventFilter;
+class QMenu;
 
 // The program's icon in the notification area, tip "Kestrun".
 class TTrayIcon : public QObject
@@ -29,6 +30,11 @@ public:
 
     QSystemTrayIcon &Icon() { return m_icon; }
 
+    // The menu of the context button (XEmbed) or of the desktop's own (StatusNotifier).
+    void SetMenu(QMenu *Menu);
+    // Changes the tip only when the text differs: each change is sent to the desktop.
+    void SetToolTip(const QString &Text);
+
 signals:
     // A mouse message over the icon; only the left press (LeftButtonDown) is sent.
     void mouseMessage(int Message);
@@ -37,6 +43,8 @@ private:
     void onActivated(QSystemTrayIcon::ActivationReason Reason);
 
     QSystemTrayIcon m_icon;
-    // The left press while a modal window blocks the icon (X11 only).
+    void popUpMenu();
+
+    // The presses while a modal window blocks the icon (X11 only).
     std::unique_ptr<QAbstractNativeEventFilter> m_modalPresses;
 };

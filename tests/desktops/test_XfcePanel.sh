@@ -18,7 +18,7 @@ e2e_log "item $item"
 service=${item%%/*} path=/${item#*/}
 e2e_expect_eq "tooltip title" \
     "$(dk_bus_call "$service" "$path" org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierItem \
-        string:ToolTip | grep -c 'string "Kestrun"')" 1
+        string:ToolTip | grep -c 'string "Kestrun$')" 1
 e2e_screenshot panel
 
 # OK puts the window away; the panel's left click (Activate) brings it back in front.

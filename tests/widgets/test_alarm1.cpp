@@ -1263,7 +1263,7 @@ TEST_F(alarm1, WithNoNotificationAreaOkAndCancelMinimize)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     ASSERT_TRUE(Form->TrayIcon());
-    EXPECT_EQ(Form->TrayIcon()->Icon().toolTip(), "Kestrun");
+    EXPECT_EQ(Form->TrayIcon()->Icon().toolTip().section(QLatin1Char('\n'), 0, 0), "Kestrun");
     EXPECT_FALSE(Form->TrayIconShown());
     for (QPushButton *Button : {Form->OKButton, Form->CancelButton}) {
         SCOPED_TRACE(Button->objectName().toStdString());
