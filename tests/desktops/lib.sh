@@ -456,7 +456,16 @@ dk_start_session() {
   </property>
 </channel>
 XML
-    # The system's autostart entries stay out of the test's session.
+    # The machine's autostart entries stay out of the test's session. xfce4-session reads
+    # /etc/xdg/autostart whatever XDG_CONFIG_DIRS says, so each entry there is also masked
+    # by a hidden one of the same name in the session's own config folder.
+    mkdir -p "$XDG_CONFIG_HOME/autostart"
+    local entry
+    for entry in /etc/xdg/autostart/*.desktop; do
+        [ -e "$entry" ] || continue
+        printf '[Desktop Entry]\nType=Application\nName=masked\nHidden=true\n' \
+            >"$XDG_CONFIG_HOME/autostart/${entry##*/}"
+    done
     XDG_CONFIG_DIRS=$E2E_DIR/xdg dk_spawn session xfce4-session --disable-tcp
     DK_SESSION_PID=$E2E_LAST_PID
     e2e_poll 15 _dk_session_ready || e2e_fail "xfce4-session did not start: $(cat "$E2E_DIR/session.log"; ls -la /tmp/.ICE-unix; dk_bus_call org.freedesktop.DBus / org.freedesktop.DBus.ListNames)"

@@ -1,5 +1,21 @@
 # xfce4-session: the program joins the session over XSMP, and logging out saves its
 # settings file, with the events of the open edit session, before it ends.
+#
+# An ordinary XFCE machine has autostart entries of its own (xiccd): as root the test runs
+# in a private mount namespace whose /etc/xdg/autostart holds one more such entry, which
+# the test's session must not start.
+if [ "$(id -u)" -eq 0 ] && [ -z "${DK_MACHINE_AUTOSTART:-}" ]; then
+    DK_MACHINE_AUTOSTART=$(mktemp -d)
+    export DK_MACHINE_AUTOSTART
+    cp -a /etc/xdg/autostart/. "$DK_MACHINE_AUTOSTART"/ 2>/dev/null
+    printf '[Desktop Entry]\nType=Application\nName=A daemon of the machine\nExec=sleep 300\n' \
+        >"$DK_MACHINE_AUTOSTART/kestrun-test-machine-daemon.desktop"
+    unshare -m sh -c 'mount --make-rprivate / && mount --bind "$DK_MACHINE_AUTOSTART" /etc/xdg/autostart &&
+                      exec bash "$0"' "$0"
+    status=$?
+    rm -rf "$DK_MACHINE_AUTOSTART"
+    exit "$status"
+fi
 source "$KESTRUN_DESKTOP_LIB"
 
 e2e_start_display
