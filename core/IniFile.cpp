@@ -1,7 +1,7 @@
 #include "core/IniFile.h"
 
 #include "core/Errors.h"
-#include "core/SettingsLog.h"
+#include "core/Log.h"
 #include "core/Text.h"
 
 #include <QFile>

@@ -5,8 +5,6 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcTick, "kestrun.tick", QtWarningMsg)
-
 TSchedulerTick::TSchedulerTick(TTickHost &Host, const TClock &Clock) : m_host(Host), m_clock(Clock) {}
 
 void TSchedulerTick::TimerTimer()

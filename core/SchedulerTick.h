@@ -1,13 +1,11 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/Log.h"
 #include "core/Struct.h"
 
-#include <QLoggingCategory>
 #include <QString>
 #include <cstdint>
-
-Q_DECLARE_LOGGING_CATEGORY(lcTick)
 
 // What the tick needs of the window that hosts it: the event list and the alarm signal.
 class TTickHost

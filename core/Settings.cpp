@@ -2,7 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/IniFile.h"
-#include "core/SettingsLog.h"
+#include "core/Log.h"
 #include "core/Text.h"
 
 #include <QFileInfo>

@@ -18,7 +18,7 @@
 #include "platform/desktop/SystemColors.h"
 #include "platform/desktop/TitleBar.h"
 #include "platform/desktop/TrayIcon.h"
-#include "core/UiLog.h"
+#include "core/Log.h"
 #include "platform/system/WallClockTimer.h"
 #include "platform/desktop/x11/X11Desktop.h"
 #include "ui/Appear.h"

@@ -1,6 +1,6 @@
 #include "platform/audio/FallbackToneOutput.h"
 
-#include "platform/audio/SoundLog.h"
+#include "core/Log.h"
 
 TFallbackToneOutput::TFallbackToneOutput(std::vector<std::unique_ptr<TDeviceToneOutput>> Outputs)
     : m_outputs(std::move(Outputs))

@@ -2,7 +2,7 @@
 
 #include "platform/audio/AudioDriverOrder.h"
 #include "platform/audio/SdlApi.h"
-#include "platform/audio/SoundLog.h"
+#include "core/Log.h"
 #include "core/SquareWave.h"
 
 #include <atomic>

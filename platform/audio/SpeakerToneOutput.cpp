@@ -1,6 +1,6 @@
 #include "platform/audio/SpeakerToneOutput.h"
 
-#include "platform/audio/SoundLog.h"
+#include "core/Log.h"
 
 #include <QDir>
 #include <QFile>

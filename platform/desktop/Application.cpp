@@ -1,7 +1,7 @@
 #include "platform/desktop/Application.h"
 
 #include "core/Errors.h"
-#include "core/UiLog.h"
+#include "core/Log.h"
 
 #include <QMessageBox>
 #include <QMetaObject>

@@ -2,7 +2,7 @@
 
 #include "platform/desktop/ScreenMetrics.h"
 #include "platform/desktop/TitleBar.h"
-#include "core/UiLog.h"
+#include "core/Log.h"
 
 #include <QGuiApplication>
 #include <QPointer>

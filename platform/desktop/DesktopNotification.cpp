@@ -2,7 +2,7 @@
 
 #include "platform/desktop/x11/X11Desktop.h"
 
-#include "core/UiLog.h"
+#include "core/Log.h"
 
 #include <QApplication>
 #include <QDBusArgument>

@@ -1,6 +1,6 @@
 #include "platform/desktop/MessageBoxes.h"
 
-#include "core/UiLog.h"
+#include "core/Log.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

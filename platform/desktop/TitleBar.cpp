@@ -1,7 +1,7 @@
 #include "platform/desktop/TitleBar.h"
 
 #include "platform/desktop/ScreenMetrics.h"
-#include "core/UiLog.h"
+#include "core/Log.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "platform/system/AppPaths.h"
 
-#include "core/SettingsLog.h"
+#include "core/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/system/SingleInstance.h"
 
-#include "core/UiLog.h"
+#include "core/Log.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "platform/audio/FallbackToneOutput.h"
-#include "platform/audio/SoundLog.h"
+#include "core/Log.h"
 #include "platform/audio/SpeakerToneOutput.h"
 #include "platform/audio/ToneOutputs.h"
 

@@ -1,3 +1,0 @@
-#include "core/SettingsLog.h"
-
-Q_LOGGING_CATEGORY(lcSettings, "kestrun.settings", QtWarningMsg)

@@ -1,3 +1,0 @@
-#include "core/UiLog.h"
-
-Q_LOGGING_CATEGORY(lcUi, "kestrun.ui", QtWarningMsg)
