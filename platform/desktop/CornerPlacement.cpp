@@ -70,11 +70,8 @@ private:
             qCDebug(lcUi) << "corner: window moved meanwhile" << OuterGeometry(m_window) << "placed" << m_placed;
             return;
         }
-        const QScreen *Screen = QGuiApplication::primaryScreen();
-        if (!Screen)
-            return;
         const QSize Outer = m_window->size().grownBy(Frame);
-        const QPoint Place = CornerPosition(Screen->availableGeometry(), Outer, CaptionHeight(m_window), m_placed,
+        const QPoint Place = CornerPosition(AvailableGeometryOf(m_window), Outer, CaptionHeight(m_window), m_placed,
                                             m_right, m_bottom);
         qCDebug(lcUi) << "corner: frame" << Frame << "client" << m_window->geometry() << "from" << m_placed << "to"
                       << Place;

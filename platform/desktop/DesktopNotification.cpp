@@ -1,5 +1,6 @@
 #include "platform/desktop/DesktopNotification.h"
 
+#include "platform/desktop/MessageBoxes.h"
 #include "platform/desktop/x11/X11Desktop.h"
 
 #include "core/Log.h"
@@ -22,7 +23,6 @@ namespace {
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
-const QString BoxCaption = QStringLiteral("Timer message!");
 
 // The icon's pixels as the "image-data" hint (iiibiiay), so the picture shows even
 // where the program's icon is not installed in the icon theme.
@@ -79,7 +79,7 @@ protected:
         // The box shown first after the alarm fired is its box.
         if (Event->type() == QEvent::Show) {
             auto *Box = qobject_cast<QMessageBox *>(Watched);
-            if (Box && Box->isWindow() && Box->windowTitle() == BoxCaption) {
+            if (Box && Box->isWindow() && Box->windowTitle() == AlarmBoxCaption()) {
                 qApp->removeEventFilter(this);
                 m_box = Box;
                 // Until it gets the focus, which may never come under a full-screen window.
@@ -153,7 +153,7 @@ private:
         }
         QDBusMessage Notify = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
         // Never expires: it goes when the box is closed.
-        Notify << QStringLiteral("Kestrun") << uint(0) << QStringLiteral("kestrun") << BoxCaption << Body
+        Notify << QStringLiteral("Kestrun") << uint(0) << QStringLiteral("kestrun") << AlarmBoxCaption() << Body
                << Actions << Hints << int(0);
         watch(m_bus.asyncCall(Notify), &TNotificationPost::posted);
     }

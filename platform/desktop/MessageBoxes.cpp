@@ -1,8 +1,10 @@
 #include "platform/desktop/MessageBoxes.h"
 
 #include "core/Log.h"
+#include "platform/desktop/ScreenMetrics.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -59,6 +61,75 @@ qreal textHeight(const QFont &Font, const QString &Text, qreal Width, qreal *Nat
 // label's place, as wide as the text up to half the screen, wrapped at word boundaries (and
 // inside a word too long for a line) and as tall as its lines; only a text taller than half
 // the screen scrolls.
+void fitMessageField(QMessageBox &Box, QPlainTextEdit &Field, const QScreen *screen)
+{
+    const QString Text = Field.toPlainText();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    // The box is never wider than QMessageBox's own limit for its screen: the whole width of
+    // a screen up to 1024 pixels wide, otherwise that width less 480, at most 1000. The field
+    // leaves room in it for the icon, the spacing and the margins.
+    const int boxLimit = available.width() <= 1024 ? available.width() : qMin(available.width() - 480, 1000);
+    int widest = qBound(300, available.width() / 2, 800);
+    Field.setFixedWidth(widest);
+    Box.layout()->activate();
+    widest = qMax(1, widest - qMax(0, Box.layout()->totalMinimumSize().width() - boxLimit));
+    const int tallest = qMax(120, available.height() / 2);
+    // A short message would make a box too narrow for its own caption.
+    const int narrowest = qMin(QFontMetrics(Box.font()).horizontalAdvance(Box.windowTitle()) * 2, widest);
+    qreal natural = 0;
+    textHeight(Field.font(), Text, 0, &natural);
+    int width = qBound(narrowest, qCeil(natural), widest);
+    // The field counts a last line that touches its bottom edge as one to scroll to.
+    int height = qCeil(textHeight(Field.font(), Text, width)) + 1;
+    // A scroll bar that came and went while the box is laid out would narrow the lines
+    // measured here: it is there from the start or never.
+    if (height > tallest) {
+        height = tallest;
+        const int bar = Field.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &Field);
+        // The bar comes out of the lines' width where the box has no room for it.
+        if (width + bar > widest)
+            width = qMax(1, widest - bar);
+        width += bar;
+        Field.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    } else {
+        Field.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    Field.setFixedSize(width, height);
+}
+
+// Sizes the field again for the screen the box comes up on. A box without a parent or a
+// place of its own is centred on the screen under the mouse, but only after QMessageBox has
+// taken its size from the screen it was on before: the box is put on that screen first.
+// The filter sees the show event before the box does.
+class FieldFit : public QObject
+{
+public:
+    FieldFit(QMessageBox *Box, QPlainTextEdit *Field) : QObject(Box), m_box(Box), m_field(Field)
+    {
+        Box->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched != m_box || Event->type() != QEvent::Show || Event->spontaneous())
+            return false;
+        QScreen *On = ScreenOf(m_box);
+        if (!m_box->parentWidget() && !m_box->testAttribute(Qt::WA_Moved)) {
+            QScreen *Target = QGuiApplication::screenAt(QCursor::pos());
+            if (Target && Target != On) {
+                m_box->setScreen(Target);
+                On = Target;
+            }
+        }
+        fitMessageField(*m_box, *m_field, On);
+        return false;
+    }
+
+private:
+    QMessageBox *m_box;
+    QPlainTextEdit *m_field;
+};
+
 void showWrappedText(QMessageBox &Box, const QString &Text)
 {
     auto *label = Box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
@@ -83,30 +154,11 @@ void showWrappedText(QMessageBox &Box, const QString &Text)
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     field->setPalette(palette);
 
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int widest = qBound(300, available.width() / 2, 800);
-    const int tallest = qMax(120, available.height() / 2);
-    // A short message would make a box too narrow for its own caption.
-    const int narrowest = QFontMetrics(Box.font()).horizontalAdvance(Box.windowTitle()) * 2;
-    qreal natural = 0;
-    textHeight(field->font(), Text, 0, &natural);
-    int width = qBound(narrowest, qCeil(natural), widest);
-    // The field counts a last line that touches its bottom edge as one to scroll to.
-    int height = qCeil(textHeight(field->font(), Text, width)) + 1;
-    // A scroll bar that came and went while the box is laid out would narrow the lines
-    // measured here: it is there from the start or never.
-    if (height > tallest) {
-        height = tallest;
-        width += field->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, field);
-        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    } else {
-        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    field->setFixedSize(width, height);
     // The box's own label keeps the text (text() still answers it) but is not shown.
     label->hide();
     grid->addWidget(field, row, column, rowSpan, columnSpan);
+    fitMessageField(Box, *field, ScreenOf(&Box));
+    new FieldFit(&Box, field);
 }
 
 int64_t systemMonotonicMs()
@@ -208,12 +260,17 @@ private:
 
 } // namespace
 
+QString AlarmBoxCaption()
+{
+    return QStringLiteral("Timer message!");
+}
+
 std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicClock Clock)
 {
     auto box = std::make_unique<QMessageBox>();
     new KeyDelay(box.get(), Clock ? std::move(Clock) : MonotonicClock(systemMonotonicMs));
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Timer message!"));
+    box->setWindowTitle(AlarmBoxCaption());
     box->setTextFormat(Qt::PlainText);
     box->setText(Text);
     showWrappedText(*box, Text);

@@ -14,7 +14,11 @@ using MonotonicClock = std::function<int64_t()>;
 // another window as the box comes up must not answer it unseen. The mouse works at once.
 inline constexpr int64_t AlarmBoxKeyDelayMs = 1000;
 
-// The box an alarm shows: caption "Timer message!", the text as plain text (markup
+// The alarm box's caption, "Timer message!"; its desktop notification takes it as its summary
+// and knows the box by it.
+QString AlarmBoxCaption();
+
+// The box an alarm shows: caption AlarmBoxCaption(), the text as plain text (markup
 // is shown as written), the warning icon, one OK button, application-modal and
 // above every other window. Without a clock the system's monotonic clock is used.
 std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicClock Clock = {});

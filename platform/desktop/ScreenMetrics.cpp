@@ -20,13 +20,25 @@ QMargins knownFrame(const QWidget *Window)
     return Window->windowHandle()->frameMargins();
 }
 
-QRect availableGeometry()
+} // namespace
+
+QScreen *ScreenOf(const QWidget *Window)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (!Window)
+        return QGuiApplication::primaryScreen();
+    // Where the window is now: the screen Qt keeps for it can lag behind a move made
+    // before it was shown (a dialog centred on the screen under the mouse).
+    const QWidget *TopLevel = Window->window();
+    if (QScreen *Screen = QGuiApplication::screenAt(TopLevel->geometry().center()))
+        return Screen;
+    return TopLevel->screen();
 }
 
-} // namespace
+QRect AvailableGeometryOf(const QWidget *Window)
+{
+    const QScreen *screen = ScreenOf(Window);
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
 
 QRect OuterGeometry(const QWidget *Window)
 {
@@ -35,12 +47,12 @@ QRect OuterGeometry(const QWidget *Window)
 
 int FullScreenWidth()
 {
-    return availableGeometry().width();
+    return AvailableGeometryOf(nullptr).width();
 }
 
 int FullScreenHeight()
 {
-    return availableGeometry().height() - CaptionHeight();
+    return AvailableGeometryOf(nullptr).height() - CaptionHeight();
 }
 
 int CaptionHeight(const QWidget *Window)

@@ -2,9 +2,18 @@
 
 #include <QRect>
 
+class QScreen;
 class QWidget;
 
 // Sizes of the desktop and of window frames, in pixels.
+
+// The screen a window is on: the one under the middle of its top-level window, the primary
+// screen for none; null only while there is no screen at all.
+QScreen *ScreenOf(const QWidget *Window);
+
+// The free area (less panels and docks) of the screen Window is on, of the primary screen
+// for none.
+QRect AvailableGeometryOf(const QWidget *Window);
 
 // The full-screen client area: the primary screen's available geometry, its height
 // less the title bar height (the room a framed window's client area can take).
