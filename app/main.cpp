@@ -85,6 +85,7 @@ int main(int argc, char **argv)
     int Result = 0;
     {
         TMainForm MainForm(Clock, Settings.Path);
+        MainForm.RecoveryFolder = UserConfigHome() + QStringLiteral("kestrun");
         // Just as a press on the notification icon.
         QObject::connect(&Instance, &TSingleInstance::showRequested, &MainForm,
                          [&MainForm] { MainForm.WMTrayIcon(TTrayIcon::LeftButtonDown); });

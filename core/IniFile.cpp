@@ -221,6 +221,7 @@ struct TIniFile::TImpl
     TIni Ini{true, true, false}; // UTF-8, duplicate keys kept as they stand, no multi-line values
     QString Path;
     bool ReadFailed = false;
+    QString ReadError;
     QByteArray Original;
     QString ConvertedFrom;
     QList<TIniFile::TLine> Malformed;
@@ -260,6 +261,7 @@ TIniFile::TIniFile(const QString &FileName) : d(std::make_unique<TImpl>())
         // Saving over a file we could not read would lose what it holds.
         qCWarning(lcSettings) << "cannot read" << d->Path << F.errorString();
         d->ReadFailed = true;
+        d->ReadError = QFileInfo(d->Path).isDir() ? QStringLiteral("it is a folder, not a file") : F.errorString();
         return;
     }
     d->Original = Raw;
@@ -308,6 +310,11 @@ QList<TIniFile::TLine> TIniFile::MalformedLines() const
 QString TIniFile::ConvertedFrom() const
 {
     return d->ConvertedFrom;
+}
+
+QString TIniFile::ReadError() const
+{
+    return d->ReadError;
 }
 
 QByteArray TIniFile::OriginalBytes() const

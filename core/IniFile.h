@@ -80,6 +80,9 @@ public:
     // "UTF-16 LE" or "UTF-16 BE" when the file was read from UTF-16 (a save writes
     // UTF-8); empty otherwise.
     QString ConvertedFrom() const;
+    // Why a file that exists could not be read ("Permission denied", a folder); empty
+    // when it was read or is missing. Such a file is never written over.
+    QString ReadError() const;
     // The file's bytes as they were read; empty for a missing file.
     QByteArray OriginalBytes() const;
     // Keys read as integers or booleans whose (non-empty) value is no number, as

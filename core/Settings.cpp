@@ -221,6 +221,7 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
     R = {};
     R.Path = Ini.FileName();
     R.Original = Ini.OriginalBytes();
+    R.ReadError = Ini.ReadError();
     R.ConvertedFrom = Ini.ConvertedFrom();
     for (const TIniFile::TLine &L : Ini.MalformedLines())
         R.NotKept << NotKeptEntry(QStringLiteral("Line %1: ").arg(L.Number) + L.Text.trimmed(),
@@ -375,10 +376,13 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
                        << "dropped (no time, or a time already taken)";
 }
 
-void SaveSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report)
+namespace {
+
+// With TextOnly, the text the save would write goes there instead, and no file is touched.
+void Save(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report, QByteArray *TextOnly)
 {
     TIniFile Ini(Path);
-    if (Report && Report->BackupPending)
+    if (!TextOnly && Report && Report->BackupPending)
         WriteBackup(Report->Original, Path);
 
     const TSoundSettings Sound = Target.GetSound();
@@ -437,10 +441,28 @@ void SaveSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
         ++K;
     }
 
+    if (TextOnly) {
+        *TextOnly = Ini.Text();
+        return;
+    }
     // The whole file at once: a failure leaves the old file and the events untouched.
     Ini.UpdateFile();
     if (Report)
         Report->BackupPending = false;
+}
+
+} // namespace
+
+void SaveSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report)
+{
+    Save(Target, Path, Report, nullptr);
+}
+
+QByteArray SettingsText(TSettingsTarget &Target, const QString &Path)
+{
+    QByteArray Text;
+    Save(Target, Path, nullptr, &Text);
+    return Text;
 }
 
 QString SettingsBackupPath(const QString &Path)
@@ -470,4 +492,14 @@ QString SettingsReportText(const TSettingsLoadReport &Report)
     Text += QStringLiteral("The file as it is now is kept as %1 when the settings are next saved.")
                 .arg(SettingsBackupPath(Report.Path));
     return Text;
+}
+
+QString SettingsReadErrorText(const TSettingsLoadReport &Report)
+{
+    if (Report.ReadError.isEmpty())
+        return {};
+    return QStringLiteral("The settings file %1 cannot be read: %2.\n\n"
+                          "Kestrun starts with the default settings and no stored events, and leaves the file "
+                          "as it is: saving fails until it can be read again.")
+        .arg(Report.Path, Report.ReadError);
 }

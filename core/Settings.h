@@ -86,6 +86,8 @@ struct TSettingsLoadReport
     QString ConvertedFrom; // "UTF-16 LE" or "UTF-16 BE" when the file was converted
     QByteArray Original;   // the file's bytes as read
     bool BackupPending = false;
+    // Why the file, which exists, could not be read; the run then never writes over it.
+    QString ReadError;
 };
 
 // Reads the settings file at Path into Target; a missing file gives every default.
@@ -99,8 +101,13 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
 // touched. After a save the backup is no longer pending.
 void SaveSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report = nullptr);
 
+// The text SaveSettings would write to Path now; nothing is written.
+QByteArray SettingsText(TSettingsTarget &Target, const QString &Path);
+
 // "Kestrun.ini.bak" beside the settings file.
 QString SettingsBackupPath(const QString &Path);
+// The box at start for a settings file that exists but cannot be read; empty when it was read.
+QString SettingsReadErrorText(const TSettingsLoadReport &Report);
 // The text of the one box that tells the user after start what the load could not keep
 // and where the old file will be kept; empty when the load kept everything.
 QString SettingsReportText(const TSettingsLoadReport &Report);

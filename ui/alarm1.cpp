@@ -220,8 +220,10 @@ TMainForm::~TMainForm()
 
 void TMainForm::FormCreate()
 {
-    auto *EndOfSession = new TSessionEnd(this);
-    connect(EndOfSession, &TSessionEnd::endSession, this, &TMainForm::EndSessionHook);
+    m_sessionEnd = new TSessionEnd(this);
+    connect(m_sessionEnd, &TSessionEnd::endNow, this, &TMainForm::EndSessionHook);
+    connect(m_sessionEnd, &TSessionEnd::commitData, this,
+            [this] { CommitDataRequest([this] { return m_sessionEnd->AllowsInteraction(); }); });
     SetHelpFile(HelpFilePath());
     Tick.LastTickDate = m_clock.CurrentDate();
     try {
@@ -462,8 +464,19 @@ void TMainForm::SaveSettings()
     ::SaveSettings(*this, m_settingsPath, &m_loadReport);
 }
 
+void TMainForm::ShowStartNotices()
+{
+    const QString Unreadable = SettingsReadErrorText(m_loadReport);
+    if (!Unreadable.isEmpty())
+        ShowSettingsNoticeBox(TApplication::Title(), Unreadable);
+    const QString Recovered = RecoveryNoticeText(TakeRecoveryNotes(RecoveryFolder), m_settingsPath);
+    if (!Recovered.isEmpty())
+        ShowSettingsNoticeBox(TApplication::Title(), Recovered);
+}
+
 void TMainForm::ShowLoadReport()
 {
+    ShowStartNotices();
     const QString Text = SettingsReportText(m_loadReport);
     if (!Text.isEmpty())
         ShowSettingsNoticeBox(TApplication::Title(), Text);
@@ -488,18 +501,38 @@ void TMainForm::closeEvent(QCloseEvent *Event)
         return;
     }
     Event->accept();
+    if (m_sessionEnd)
+        m_sessionEnd->SetQuitting();
     QCoreApplication::quit();
 }
 
-void TMainForm::EndSessionHook()
+void TMainForm::EndSessionHook(const QString &Why)
 {
-    try {
-        SaveSettings();
-    } catch (const std::exception &E) {
-        TApplication::ShowErrorBox(ErrorText(E));
-        return;
-    }
-    EndProgramNow(0);
+    EndRunNow(*this, Why);
+}
+
+void TMainForm::CommitDataRequest(const std::function<bool()> &AllowsInteraction)
+{
+    CommitSessionData(*this, AllowsInteraction);
+}
+
+void TMainForm::ShowErrorBox(const QString &Text)
+{
+    TApplication::ShowErrorBox(Text);
+}
+
+QString TMainForm::WriteRecovery(QString &Error)
+{
+    return WriteRecoveryFile(SettingsText(*this, m_settingsPath), RecoveryFolder, m_settingsPath,
+                             QDateTime::currentDateTime(), Error);
+}
+
+void TMainForm::EndNow(int Code)
+{
+    if (EndProgram)
+        EndProgram(Code);
+    else
+        EndProgramNow(Code);
 }
 
 // ---------------------------------------------------------------- notification icon

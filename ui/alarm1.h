@@ -4,6 +4,7 @@
 #include "core/AlarmSignal.h"
 #include "core/Colors.h"
 #include "core/EditSession.h"
+#include "core/EndOfRun.h"
 #include "core/KsCommon.h"
 #include "core/SchedulerTick.h"
 #include "core/Settings.h"
@@ -14,6 +15,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -29,10 +31,11 @@ class TTrayIcon;
 class TTrayMenu;
 class TOutlineOverlay;
 class TQtSignalTimer;
+class TSessionEnd;
 
 // The program's main window: the event list, the edit session, the scheduler tick and
 // the alarm signal, the settings, the notification icon and the window chrome.
-class TMainForm : public QMainWindow, public TTickHost, public TSettingsTarget
+class TMainForm : public QMainWindow, public TTickHost, public TSettingsTarget, public TEndOfRunHost
 {
     Q_OBJECT
 public:
@@ -131,13 +134,26 @@ public:
     void StartAtLogin1Click();
     void HelpButtonClick();
     void TimerTimer();
-    void EndSessionHook();
+    // The program must end now (SIGTERM, SIGHUP, the session's end): it saves, or keeps a
+    // recovery file when it cannot, and ends.
+    void EndSessionHook(const QString &Why);
+    // The session manager's request to save; the program goes on running.
+    void CommitDataRequest(const std::function<bool()> &AllowsInteraction);
     QString AlarmListViewGetItemText(TAlarmList *AList, int32_t Index);
 
     void LoadSettings();
-    void SaveSettings();
+    // Also the end of run's save (TEndOfRunHost).
+    void SaveSettings() override;
     // Once after start: the lines the load could not keep, and where the old file goes.
     void ShowLoadReport();
+    // Once after start, before the load report: a settings file that cannot be read, and
+    // recovery files written when a run could not save at its end.
+    void ShowStartNotices();
+
+    // How the program ends at once, and where recovery files go (the program sets the
+    // per-user folder; empty: none is written or looked for).
+    std::function<void(int)> EndProgram;
+    QString RecoveryFolder;
 
     // Frees retired events once no modal window can still refer to them.
     void CollectRetired();
@@ -151,6 +167,11 @@ public:
     void SetTillClosed(bool TillClosed) override;
     void StopSignal() override;
     void ShowMessageBox(const QString &Text) override;
+
+    // TEndOfRunHost
+    void ShowErrorBox(const QString &Text) override;
+    QString WriteRecovery(QString &Error) override;
+    void EndNow(int Code) override;
 
     void SetMainFont(const TFontDesc &Value);
 
@@ -204,6 +225,7 @@ private:
     TFontDesc m_mainFont;
     std::unique_ptr<TTrayIcon> m_tray;
     std::unique_ptr<TOutlineOverlay> m_outline;
+    TSessionEnd *m_sessionEnd = nullptr;
 
     // Window drag.
     bool Dragging = false;

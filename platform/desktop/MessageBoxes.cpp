@@ -319,6 +319,7 @@ NoticeBoxFunction &noticeBoxHook()
 
 void ShowSettingsNoticeBox(const QString &Caption, const QString &Text)
 {
+    qCInfo(lcUi).noquote() << "notice box" << Caption << "text:" << QString(Text).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (noticeBoxHook()) {
         noticeBoxHook()(Caption, Text);
         return;

@@ -19,11 +19,11 @@ int signalPipe[2] = {-1, -1};
 struct sigaction previousTerm;
 struct sigaction previousHup;
 
-void onSignal(int)
+void onSignal(int Signal)
 {
     // Only async-signal-safe calls here.
     const int saved = errno;
-    const char byte = 1;
+    const char byte = char(Signal);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
     errno = saved;
 }
@@ -68,8 +68,13 @@ TSessionEnd::TSessionEnd(QObject *Parent) : QObject(Parent)
         m_notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &TSessionEnd::onSignalByte);
     }
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, &TSessionEnd::endSession);
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, &TSessionEnd::onCommitDataRequest,
+                Qt::DirectConnection);
+        // The session manager's "die" reaches the program only as a quit sent to the
+        // application, which would close the windows (and refuse on a failed save).
+        app->installEventFilter(this);
+    }
 }
 
 TSessionEnd::~TSessionEnd()
@@ -83,9 +88,37 @@ TSessionEnd::~TSessionEnd()
 void TSessionEnd::onSignalByte()
 {
     char bytes[64];
-    while (::read(signalPipe[1], bytes, sizeof bytes) > 0) {
-    }
-    emit endSession();
+    int Signal = 0;
+    for (ssize_t n; (n = ::read(signalPipe[1], bytes, sizeof bytes)) > 0;)
+        Signal = bytes[0];
+    if (Signal)
+        emit endNow(Signal == SIGHUP ? QStringLiteral("SIGHUP received") : QStringLiteral("SIGTERM received"));
+}
+
+void TSessionEnd::onCommitDataRequest(QSessionManager &Manager)
+{
+    // Qt: a program must not end here; the logout may still be cancelled.
+    m_manager = &Manager;
+    m_interacting = false;
+    emit commitData();
+    if (m_interacting)
+        Manager.release();
+    m_manager = nullptr;
+}
+
+bool TSessionEnd::AllowsInteraction()
+{
+    if (!m_manager)
+        return false;
+    m_interacting = m_manager->allowsInteraction();
+    return m_interacting;
+}
+
+bool TSessionEnd::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::Quit && Watched == QCoreApplication::instance() && !m_quitting)
+        emit endNow(QStringLiteral("the session ended"));
+    return QObject::eventFilter(Watched, Event);
 }
 
 [[noreturn]] void EndProgramNow(int Code)

@@ -3,6 +3,12 @@
 # old file byte for byte, and the program keeps running with its events, which a later
 # save (once the fault is gone) writes out.
 #
+# When the program must end (SIGTERM, SIGHUP) nobody can answer a box: a save that fails
+# then keeps what the program holds in a recovery file in the per-user folder, the log
+# says where, the program ends at once, and the next start says where the file is. A
+# settings file that cannot be read at all (mode 000, a folder) is said at start and never
+# written over.
+#
 # Root writes through any permission, so under root the program runs as an unprivileged
 # user; anyone else runs it as themselves.
 source "$KESTRUN_E2E_LIB"
@@ -149,6 +155,109 @@ run_case "read-only file" read_only_file writable_file
 # action: the program itself must ignore it, or the kernel ends it in the middle of the save.
 [ "$(make_ini | wc -c)" -gt 2048 ] || e2e_fail "the settings file is too small for the size limit"
 run_case "file-size limit" no_setup lift_size_limit bash -c 'ulimit -S -f 1 && exec "$@"' limit
+
+# --- Ends nobody can answer
+RECOVERY_DIR=$RUN_HOME/config/kestrun
+
+recovery_files() {
+    ls "$RECOVERY_DIR"/Kestrun-recovered-*.ini 2>/dev/null
+}
+
+notice_boxes() {
+    e2e_app_log | grep "notice box Kestrun text: $1" | wc -l
+}
+
+# answer_notice CASE TEXT: a box other than the main window whose text has TEXT; Return closes it.
+answer_notice() {
+    local case=$1 text=$2 box
+    e2e_poll "$E2E_TIMEOUT" _e2e_has_windows '^Kestrun$' 2
+    e2e_poll 5 test "$(notice_boxes "$text")" -ge 1
+    e2e_expect_eq "$case: one box at start saying: $text" "$(notice_boxes "$text")" 1
+    box=$(other_kestrun_window)
+    e2e_expect_true "$case: the box is shown" test -n "$box"
+    sleep 0.3
+    e2e_screenshot "${case//[ ,]/-}-box"
+    [ -n "$box" ] && e2e_key "$box" Return
+    e2e_poll 5 _e2e_no_window_except_main
+}
+
+# enter_event TIME MESSAGE: a persistent event through the Event Parameters dialog, left
+# in the open session (nothing saves it before the end).
+enter_event() {
+    local dialog
+    e2e_key "$main_id" alt+n
+    dialog=$(e2e_wait_window '^Event Parameters$' | head -n 1) || e2e_fail "no Event Parameters dialog"
+    e2e_key "$dialog" ctrl+a
+    timeout "$E2E_TIMEOUT" xdotool type --delay 30 "${1//:/}"
+    timeout "$E2E_TIMEOUT" xdotool key --clearmodifiers Tab
+    timeout "$E2E_TIMEOUT" xdotool type --delay 30 "$2"
+    # Message, Silent, Till Message Closed, Disable, Persistent.
+    timeout "$E2E_TIMEOUT" xdotool key --clearmodifiers Tab Tab Tab Tab space Return
+    e2e_wait_no_window '^Event Parameters$' || e2e_fail "the dialog did not close"
+}
+
+# forced_end_case NAME SIGNAL SETUP RESTORE FILE_EVENTS [unreadable]: SETUP makes the save
+# fail (and, with "unreadable", the load too); SIGNAL must end the program within 5 s all
+# the same, keeping the FILE_EVENTS events read and the one entered in the run.
+forced_end_case() {
+    local case=$1 sig=$2 setup=$3 restore=$4 file_events=$5 kind=${6:-}
+    e2e_log "--- $case, $sig"
+    e2e_prepare_app < <(make_ini)
+    chown -R "$RUN_UID:$RUN_GID" "$E2E_APP_DIR"
+    rm -rf "$RECOVERY_DIR"
+    $setup
+    ls -ld "$E2E_INI" >"$E2E_DIR/mode.before"
+    [ -f "$E2E_INI" ] && cp "$E2E_INI" "$E2E_DIR/ini.before"
+    start_unprivileged
+    main_id=$(e2e_wait_window '^Kestrun$' 15 | head -n 1) || e2e_fail "$case: no main window (log: $(e2e_app_log))"
+    e2e_poll 5 e2e_viewable "$main_id"
+    if [ "$kind" = unreadable ]; then
+        answer_notice "$case" "The settings file $E2E_INI cannot be read: "
+    fi
+    local entered
+    entered=$(e2e_time_in 7200)
+    enter_event "$entered" "Entered in this run"
+    sleep 0.5
+    e2e_signal_app "$sig"
+    if ! e2e_wait_exit 5; then
+        e2e_expect_true "$case: $sig ends the program within 5 s although the save fails" false
+        e2e_signal_app KILL
+        e2e_wait_exit 5
+        return
+    fi
+    e2e_expect_eq "$case: exit status after $sig" "$E2E_APP_STATUS" 1
+    e2e_expect_eq "$case: one recovery file" "$(recovery_files | wc -l)" 1
+    local recovery
+    recovery=$(recovery_files | head -n 1)
+    e2e_expect_eq "$case: the events read are in the recovery file" \
+        "$(grep -c '^Event[0-9]*=.* 0 1 0 Event [0-9] Lorem' "$recovery" 2>/dev/null)" "$file_events"
+    e2e_expect_true "$case: the event entered in the run is in the recovery file" \
+        grep -qE "^Event[0-9]+=$entered 0 0 0 Entered in this run\$" "$recovery"
+    e2e_expect_eq "$case: the recovery file is the user's own" "$(stat -c '%u %a' "$recovery" 2>/dev/null)" "$RUN_UID 600"
+    e2e_expect_true "$case: the log says where it is" grep -qF "what the program held is in $recovery" "$E2E_DIR/app.log"
+    e2e_expect_eq "$case: the settings file's mode untouched" "$(ls -ld "$E2E_INI")" "$(cat "$E2E_DIR/mode.before")"
+    [ -f "$E2E_DIR/ini.before" ] &&
+        e2e_expect_true "$case: the settings file byte for byte" cmp -s "$E2E_INI" "$E2E_DIR/ini.before"
+    rm -f "$E2E_DIR/ini.before"
+    cp "$E2E_DIR/app.log" "$E2E_DIR/app-${case// /-}-$sig.log"
+
+    # The next start says where the recovery file is, once.
+    $restore
+    start_unprivileged
+    main_id=$(e2e_wait_window '^Kestrun$' 15 | head -n 1) || e2e_fail "$case: no main window at the next start"
+    answer_notice "$case, next start" "When Kestrun last had to end, it could not save its settings file $E2E_INI\..*$recovery"
+    e2e_signal_app TERM
+    e2e_wait_exit 10 || e2e_fail "$case: the next start did not end on SIGTERM"
+    e2e_expect_eq "$case, next start: ends with 0 once the save works" "$E2E_APP_STATUS" 0
+}
+
+unreadable_file() { chmod 000 "$E2E_INI"; }
+ini_folder() { rm -f "$E2E_INI"; mkdir "$E2E_INI"; chown "$RUN_UID:$RUN_GID" "$E2E_INI"; }
+no_ini_folder() { rmdir "$E2E_INI"; }
+
+forced_end_case "read-only file" TERM read_only_file writable_file 10
+forced_end_case "unreadable file" TERM unreadable_file writable_file 0 unreadable
+forced_end_case "folder named Kestrun.ini" HUP ini_folder no_ini_folder 0 unreadable
 
 # A full disk: a small file system of its own holding the program, its settings and a
 # filler that takes every free block.

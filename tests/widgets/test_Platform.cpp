@@ -296,11 +296,11 @@ TEST(AlarmBox, LongMessagesStayInsideTheScreen)
 
 // --- Session end -----------------------------------------------------------
 
-TEST(SessionEnd, TermAndHangupArriveAsEndSessionInTheEventLoop)
+TEST(SessionEnd, TermAndHangupArriveAsEndNowInTheEventLoop)
 {
     TSessionEnd session;
     ASSERT_TRUE(session.SignalsHooked());
-    QSignalSpy spy(&session, &TSessionEnd::endSession);
+    QSignalSpy spy(&session, &TSessionEnd::endNow);
     for (int sig : {SIGTERM, SIGHUP}) {
         spy.clear();
         std::raise(sig);
@@ -315,7 +315,7 @@ TEST(SessionEnd, TermAndHangupArriveAsEndSessionInTheEventLoop)
 TEST(SessionEnd, SeveralSignalsBeforeTheLoopRunsEndTheSessionOnce)
 {
     TSessionEnd session;
-    QSignalSpy spy(&session, &TSessionEnd::endSession);
+    QSignalSpy spy(&session, &TSessionEnd::endNow);
     std::raise(SIGTERM);
     std::raise(SIGTERM);
     std::raise(SIGHUP);

@@ -49,6 +49,7 @@
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testing::HasSubstr;
 
 namespace {
 
@@ -1418,20 +1419,100 @@ TEST_F(alarm1, FailedSaveOnCloseShowsTheErrorAndKeepsTheWindowOpen)
         EXPECT_EQ(ErrorBoxes[0].Text, "Unable to write to " + QFileInfo(Path).absoluteFilePath() + ".");
         EXPECT_TRUE(Form->TrayIcon()->IsAdded()) << "the icon stays with the window";
 
-        // Save Options and the end of the session save the same way; the program keeps
-        // running.
+        // Save Options saves the same way; the program keeps running.
         ErrorBoxes.clear();
         EXPECT_NO_THROW(Form->SaveOptions->trigger());
         QCoreApplication::processEvents();
         ASSERT_EQ(ErrorBoxes.size(), 1u);
         EXPECT_EQ(ErrorBoxes[0].Text, "Unable to write to " + QFileInfo(Path).absoluteFilePath() + ".");
 
-        ErrorBoxes.clear();
-        Form->EndSessionHook();
-        ASSERT_EQ(ErrorBoxes.size(), 1u);
-        EXPECT_EQ(ErrorBoxes[0].Text, "Unable to write to " + QFileInfo(Path).absoluteFilePath() + ".");
-        EXPECT_TRUE(Form->isVisible());
+        // The session manager's request to save: a box only when the manager allows one,
+        // and the program goes on either way (the user may cancel the logout).
+        std::vector<int> Ended;
+        Form->EndProgram = [&](int Code) { Ended.push_back(Code); };
+        for (const bool Allows : {false, true}) {
+            ErrorBoxes.clear();
+            Form->CommitDataRequest([Allows] { return Allows; });
+            EXPECT_EQ(ErrorBoxes.size(), Allows ? 1u : 0u) << Allows;
+            EXPECT_TRUE(Ended.empty());
+            EXPECT_TRUE(Form->isVisible());
+        }
     }
+}
+
+// A save that fails when the program must end keeps what it holds in a recovery file in
+// the per-user folder, ends at once without a box, and the next start says where it is.
+TEST_F(alarm1, FailedSaveAtTheEndKeepsARecoveryFileAndTheNextStartTellsOfIt)
+{
+    const QString Path = Dir.filePath(QStringLiteral("missing/Kestrun.ini"));
+    const QString Folder = Dir.filePath(QStringLiteral("user/kestrun"));
+    Form = Make(Path);
+    Form->RecoveryFolder = Folder;
+    QCoreApplication::processEvents();
+    Add(Hms(9, 30), TAlarm::Persistent | TAlarm::TillClosed, "Dentist");
+    Add(Hms(10, 0), 0, "not kept");
+    std::vector<int> Ended;
+    Form->EndProgram = [&](int Code) { Ended.push_back(Code); };
+    ErrorBoxes.clear();
+    Form->EndSessionHook(QStringLiteral("SIGTERM received"));
+    EXPECT_EQ(Ended, std::vector<int>{1});
+    EXPECT_TRUE(ErrorBoxes.empty()) << "nobody is there to answer a box";
+
+    const QStringList Files = QDir(Folder).entryList({QStringLiteral("Kestrun-recovered-*.ini")}, QDir::Files);
+    ASSERT_EQ(Files.size(), 1);
+    const QString Recovery = QDir(Folder).filePath(Files[0]);
+    EXPECT_EQ(QFile::permissions(Recovery), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                                QFileDevice::WriteUser);
+    // It loads as a settings file of its own.
+    NoticeBoxes.clear();
+    auto Again = std::make_unique<TMainForm>(Clock, Recovery);
+    Again->FormCreate();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Again->AlarmListView->ItemCount(), 1);
+    EXPECT_EQ(Again->AlarmListView->GetItem(0)->Message, "Dentist");
+    EXPECT_TRUE(NoticeBoxes.empty()) << "no recovery folder: nothing told";
+    Again.reset();
+
+    // The next start tells of it once.
+    for (const int Start : {1, 2}) {
+        NoticeBoxes.clear();
+        Form = Make(Path);
+        Form->RecoveryFolder = Folder;
+        QCoreApplication::processEvents();
+        if (Start == 1) {
+            ASSERT_EQ(NoticeBoxes.size(), 1u);
+            EXPECT_THAT(NoticeBoxes[0].Text.toStdString(), HasSubstr(Recovery.toStdString()));
+            EXPECT_THAT(NoticeBoxes[0].Text.toStdString(), HasSubstr(QFileInfo(Path).absoluteFilePath().toStdString()));
+        } else {
+            EXPECT_TRUE(NoticeBoxes.empty());
+        }
+    }
+    // A save that works ends the program with 0 and writes no recovery file.
+    QDir().mkpath(Dir.filePath(QStringLiteral("missing")));
+    Ended.clear();
+    Form->EndProgram = [&](int Code) { Ended.push_back(Code); };
+    Form->EndSessionHook(QStringLiteral("the session ended"));
+    EXPECT_EQ(Ended, std::vector<int>{0});
+    EXPECT_EQ(QDir(Folder).entryList({QStringLiteral("Kestrun-recovered-*.ini")}, QDir::Files).size(), 1);
+}
+
+// A file that exists but cannot be read is said once at start, with its name and why, and
+// is never written over.
+TEST_F(alarm1, UnreadableSettingsFileIsToldAtStartAndNotWrittenOver)
+{
+    const QString Path = Dir.filePath(QStringLiteral("Kestrun.ini"));
+    ASSERT_TRUE(QDir().mkpath(Path));
+    NoticeBoxes.clear();
+    Form = Make(Path);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(NoticeBoxes.size(), 1u);
+    EXPECT_THAT(NoticeBoxes[0].Text.toStdString(), HasSubstr("The settings file " + Path.toStdString() +
+                                                             " cannot be read: it is a folder, not a file."));
+    Form->EndProgram = [](int) {};
+    ErrorBoxes.clear();
+    EXPECT_FALSE(Form->close());
+    EXPECT_EQ(ErrorBoxes.size(), 1u);
+    EXPECT_TRUE(QFileInfo(Path).isDir());
 }
 
 // ------------------------------------------------------------------------------------------
