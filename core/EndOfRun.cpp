@@ -1,7 +1,7 @@
 #include "core/EndOfRun.h"
 
 #include "core/Errors.h"
-#include "core/SettingsLog.h"
+#include "core/Log.h"
 
 #include <QDir>
 #include <QFile>
