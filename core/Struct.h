@@ -41,6 +41,9 @@ public:
     // and its box says when it was due.
     bool RestsToday = false;
     bool Late = false;
+    // Comment lines that stood above the event's line in the settings file, written
+    // above it again.
+    QString Comment;
 
     virtual bool IsDue(TDateTime Moment) const { return Next <= Moment; }
 
