@@ -1,5 +1,7 @@
 // The help window over the program's own help file, on the offscreen platform.
 #include "platform/desktop/HelpViewer.h"
+#include "core/EditSession.h"
+#include "support/FakeClock.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -130,6 +132,48 @@ TEST(HelpFileTest, HasTheContentsAndEveryTopicTheWindowsAskFor)
     for (const char *Caption : {"Kestrun", "Event Parameters", "Sound Options", "Kestrun Appearance",
                                 "Kestrun.ini", "Timer message!"})
         EXPECT_THAT(Document.toPlainText().toStdString(), HasSubstr(Caption));
+}
+
+// The help and the README say the same about what the program does, in the program's own
+// words where it has them: where the settings live, and what the event dialog says when
+// it refuses a time.
+TEST(HelpFileTest, SaysWhatTheProgramDoesAsTheReadmeDoes)
+{
+    QFile Help(SourceHelpFile());
+    QFile Readme(QStringLiteral(KESTRUN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(Help.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(Readme.open(QIODevice::ReadOnly));
+    QTextDocument Document;
+    Document.setHtml(QString::fromUtf8(Help.readAll()));
+    // Lines joined: both wrap their text.
+    const auto Flat = [](QString S) { return S.replace(QChar::Nbsp, u' ').simplified().toStdString(); };
+    const std::string HelpText = Flat(Document.toPlainText());
+    const std::string ReadmeText = Flat(QString::fromUtf8(Readme.readAll()));
+
+    TAlarm Fresh;
+    TAlarmList Taken(CompareAlarmTimes);
+    TAlarm Other;
+    Other.Time = Hms(9, 0);
+    Taken.AddSorted(&Other);
+    TEventFields Fields;
+    Fields.PeriodText = QStringLiteral("00:00:00");
+    Fields.TimeText = QStringLiteral("25:00:00");
+    const QString NoTime = checkEventEdit(Fresh, Fields, 0, nullptr, 0).Message;
+    Fields.TimeText = QStringLiteral("09:00:00");
+    const QString TimeTaken = checkEventEdit(Fresh, Fields, 0, &Taken, 0).Message;
+    ASSERT_FALSE(NoTime.isEmpty());
+    ASSERT_FALSE(TimeTaken.isEmpty());
+
+    for (const std::string &Fact : {std::string("~/.config/kestrun/Kestrun.ini"), std::string("Kestrun.ini.bak"),
+                                    NoTime.toStdString(), TimeTaken.toStdString()}) {
+        EXPECT_THAT(HelpText, HasSubstr(Fact)) << "the help";
+        EXPECT_THAT(ReadmeText, HasSubstr(Fact)) << "the README";
+    }
+    // What the program no longer does.
+    for (const char *Gone : {"OK does not write", "the event keeps its previous time",
+                             "in the folder that holds the program itself", "creates the file at the first save"})
+        EXPECT_THAT(HelpText, testing::Not(HasSubstr(Gone)));
+    EXPECT_THAT(HelpText, HasSubstr("makes it at its first start"));
 }
 
 TEST_F(HelpViewerTest, OpensOneWindowAtEachTopicInTurn)
