@@ -1,7 +1,6 @@
 #include "platform/desktop/DesktopNotification.h"
 
 #include "platform/desktop/MessageBoxes.h"
-#include "platform/desktop/x11/X11Desktop.h"
 
 #include "core/Log.h"
 
@@ -72,10 +71,6 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Watched == m_box && Event->type() == QEvent::WindowActivate) {
-            X11SetUrgencyHint(m_box->winId(), false);
-            return false;
-        }
         // The box shown first after the alarm fired is its box.
         if (Event->type() == QEvent::Show) {
             auto *Box = qobject_cast<QMessageBox *>(Watched);
@@ -87,13 +82,6 @@ protected:
                     Handle->alert(0);
                     qCDebug(lcUi) << "box asks for attention" << Handle->isActive();
                 }
-                // The urgency hint too (Qt sets only the window manager's attention state), once
-                // the box is mapped; it goes when the box gets the focus.
-                Box->installEventFilter(this);
-                QTimer::singleShot(0, this, [this] {
-                    if (m_box && !m_box->isActiveWindow())
-                        X11SetUrgencyHint(m_box->winId(), true);
-                });
             }
         }
         return false;

@@ -2,7 +2,9 @@
 
 #include "core/Log.h"
 #include "platform/desktop/ScreenMetrics.h"
+#include "platform/desktop/x11/X11Desktop.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -18,7 +20,9 @@
 #include <QtMath>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -172,15 +176,45 @@ int64_t systemMonotonicMs()
 }
 
 // Drops the keyboard's presses, releases and shortcuts bound for the box during its first
-// AlarmBoxKeyDelayMs after it is shown. A key pressed then stays dropped, its repeats and
-// its release too, so holding Space through the delay does not answer the box either.
-class KeyDelay : public QObject
+// AlarmBoxKeyDelayMs after it gets the focus (each time it gets it): keys typed into another
+// window as the focus comes over must not answer it. A key pressed then stays dropped, its
+// repeats and its release too, so holding Space through the delay does not answer the box
+// either. An auto-repeated press never answers a box: it is a key held down for something
+// else, such as Enter held on the box above that has just closed.
+class KeyDelay : public QObject, public QAbstractNativeEventFilter
 {
 public:
     KeyDelay(QMessageBox *Box, MonotonicClock Clock) : QObject(Box), m_box(Box), m_clock(std::move(Clock))
     {
         // Keys go to the focused button first: watching the application sees them all.
         qApp->installEventFilter(this);
+        // On X11 the box's own focus events tell when it has the keyboard: Qt takes a
+        // modal window for the active one as soon as it asks for the focus, granted or not.
+        m_native = QGuiApplication::platformName() == QLatin1String("xcb");
+        if (m_native)
+            qApp->installNativeEventFilter(this);
+    }
+    ~KeyDelay() override
+    {
+        if (m_native)
+            qApp->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &EventType, void *Message, qintptr *) override
+    {
+        if (!m_box->testAttribute(Qt::WA_WState_Created))
+            return false;
+        switch (X11FocusChange(EventType, Message, m_box->winId())) {
+        case 1:
+            Focused(true);
+            break;
+        case -1:
+            Focused(false);
+            break;
+        default:
+            break;
+        }
+        return false;
     }
 
     bool eventFilter(QObject *Watched, QEvent *Event) override
@@ -188,21 +222,24 @@ public:
         switch (Event->type()) {
         case QEvent::Show:
             if (Watched == m_box) {
-                m_shownAt = m_clock();
-                qCDebug(lcUi) << "alarm box shown" << m_box << m_shownAt << Event->spontaneous();
+                qCDebug(lcUi) << "alarm box shown" << m_box << m_clock() << Event->spontaneous();
+                // Until the user gives it the focus, the box asks for attention.
+                QTimer::singleShot(0, this, [this] {
+                    if (m_box->isVisible() && m_focusedAt < 0)
+                        X11SetUrgencyHint(m_box->winId(), true);
+                });
             }
+            return false;
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            if (Watched == m_box && !m_native)
+                Focused(Event->type() == QEvent::WindowActivate);
             return false;
         case QEvent::Hide:
             if (Watched == m_box) {
-                m_shownAt = -1;
+                m_focusedAt = -1;
                 m_held.clear();
             }
-            return false;
-        case QEvent::WindowDeactivate:
-            // A key held as the focus leaves is released elsewhere: kept held, it would
-            // stay dropped for good.
-            if (Watched == m_box)
-                m_held.clear();
             return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -211,7 +248,8 @@ public:
             if (!ForTheBox(Watched))
                 return false;
             if (Drop(Event)) {
-                qCDebug(lcUi) << "alarm box drops" << Event->type() << m_box << (m_clock() - m_shownAt);
+                qCDebug(lcUi) << "alarm box drops" << Event->type() << m_box
+                              << (m_focusedAt < 0 ? -1 : m_clock() - m_focusedAt);
                 return true;
             }
             return false;
@@ -229,7 +267,31 @@ private:
 
     bool Early() const
     {
-        return m_shownAt < 0 || m_clock() - m_shownAt < AlarmBoxKeyDelayMs;
+        return m_focusedAt < 0 || m_clock() - m_focusedAt < AlarmBoxKeyDelayMs;
+    }
+
+    void Focused(bool Has)
+    {
+        if (Has == (m_focusedAt >= 0))
+            return;
+        qCDebug(lcUi) << (Has ? "alarm box has the focus" : "alarm box lost the focus") << m_box;
+        // A key held as the focus comes or goes is pressed or released elsewhere: kept
+        // held, it would stay dropped for good.
+        m_held.clear();
+        m_focusedAt = Has ? m_clock() : -1;
+        if (m_box->isVisible())
+            X11SetUrgencyHint(m_box->winId(), !Has);
+    }
+
+    // The server repeats a held key as a release and a press at one moment; Qt does not
+    // always see the pair (the press may not have arrived when it looks).
+    bool Repeated(const QKeyEvent *Key) const
+    {
+        if (Key->isAutoRepeat())
+            return true;
+        const auto released = m_releasedAt.find(Key->key());
+        return Key->timestamp() != 0 && released != m_releasedAt.end() && Key->timestamp() >= released->second &&
+               Key->timestamp() - released->second <= 2;
     }
 
     bool Drop(QEvent *Event)
@@ -239,12 +301,19 @@ private:
         const auto *key = static_cast<QKeyEvent *>(Event);
         const bool held = m_held.count(key->key()) > 0;
         if (Event->type() == QEvent::KeyRelease) {
+            m_releasedAt[key->key()] = key->timestamp();
             if (held && !key->isAutoRepeat())
                 m_held.erase(key->key());
-            return held;
+            return held || key->isAutoRepeat();
         }
         if (held)
             return true;
+        if (Repeated(key)) {
+            // The rest of that key's repeats, and its release, are not the box's either.
+            if (Event->type() == QEvent::KeyPress)
+                m_held.insert(key->key());
+            return true;
+        }
         if (!Early())
             return false;
         if (Event->type() == QEvent::KeyPress)
@@ -254,9 +323,54 @@ private:
 
     QMessageBox *m_box;
     MonotonicClock m_clock;
-    int64_t m_shownAt = -1;
+    int64_t m_focusedAt = -1;
+    bool m_native = false;
     std::set<int> m_held;
+    std::map<int, quint64> m_releasedAt;
 };
+
+// Until its window is on the screen the box refuses the focus. On X11 Qt asks the window
+// manager to activate a modal window as it maps it, whatever the user does elsewhere:
+// refusing the focus (the input hint) turns that request down. Once mapped, the box takes
+// the focus as any window does when the user gives it (a click, Alt+Tab).
+class FocusRefusal : public QObject
+{
+public:
+    FocusRefusal(QWindow *Window) : QObject(Window), m_window(Window) { Window->installEventFilter(this); }
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        // The activation request went out as the window was mapped, before this.
+        if (Watched == m_window && Event->type() == QEvent::Expose && m_window->isExposed()) {
+            m_window->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+                qCDebug(lcUi) << "alarm box accepts the focus";
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWindow *m_window;
+};
+
+void ShowWithoutFocus(QMessageBox &Box)
+{
+    // The window manager's focus rules: a window mapped with user time 0 is not given the focus.
+    Box.setAttribute(Qt::WA_ShowWithoutActivating);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    Box.setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+    Box.winId();
+    if (QWindow *Handle = Box.windowHandle()) {
+        // Qt reads the attribute when it makes the native window; one made earlier takes
+        // the property the attribute would have given it.
+        Handle->setProperty("_q_showWithoutActivating", true);
+        new FocusRefusal(Handle);
+    }
+}
 
 } // namespace
 
@@ -293,13 +407,25 @@ void ShowAlarmMessageBox(const QString &Text)
         return;
     }
     // The stay-on-top hint keeps the box in the window manager's upper layer; once
-    // it is mapped, raise it over earlier boxes and ask for the focus as well.
+    // it is mapped, raise it over earlier boxes. It takes the focus only from the
+    // program's own windows: keys typed into another program stay there, and the box
+    // asks for attention instead until the user gives it the focus.
+    const bool TakeFocus = AlarmBoxTakesFocus();
+    if (!TakeFocus)
+        ShowWithoutFocus(*box);
+    qCDebug(lcUi) << "alarm box takes the focus:" << TakeFocus;
     QMessageBox *shown = box.get();
-    QTimer::singleShot(0, shown, [shown] {
+    QTimer::singleShot(0, shown, [shown, TakeFocus] {
         shown->raise();
-        shown->activateWindow();
+        if (TakeFocus)
+            shown->activateWindow();
     });
     box->exec();
+}
+
+bool AlarmBoxTakesFocus()
+{
+    return QGuiApplication::focusWindow() != nullptr;
 }
 
 void SetAlarmMessageBoxHook(AlarmBoxFunction Hook)

@@ -10,8 +10,9 @@
 // Milliseconds on a clock that only moves forwards; tests pass a simulated one.
 using MonotonicClock = std::function<int64_t()>;
 
-// For this long after the alarm box is shown it ignores the keyboard: keys typed into
-// another window as the box comes up must not answer it unseen. The mouse works at once.
+// For this long after the alarm box gets the focus it ignores the keyboard: keys typed
+// into another window as the focus comes over must not answer it unseen. The mouse works
+// at once.
 inline constexpr int64_t AlarmBoxKeyDelayMs = 1000;
 
 // The alarm box's caption, "Timer message!"; its desktop notification takes it as its summary
@@ -24,8 +25,10 @@ QString AlarmBoxCaption();
 std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicClock Clock = {});
 
 // Shows the alarm box and returns when it is answered. Timers keep running inside
-// it; a box opened while another is open comes up on top of it.
+// it; a box opened while another is open comes up on top of it. It takes the keyboard
+// focus only where one of the program's own windows has it (AlarmBoxTakesFocus).
 void ShowAlarmMessageBox(const QString &Text);
+bool AlarmBoxTakesFocus();
 
 // Tests answer the box themselves: the hook gets the finished box in place of
 // exec(). An empty function restores exec().

@@ -30,9 +30,11 @@ main=$(e2e_wait_window '^Kestrun$' 15 | head -n 1) || e2e_fail "no main window (
 e2e_poll 5 e2e_viewable "$main"
 e2e_expect_true "main window shown" e2e_viewable "$main"
 
-# Without a window manager nothing gives the focus: the test sets it itself.
+# Without a window manager nothing gives the focus: the test sets it itself. A box takes
+# keys a second after it got the focus.
 answer() {
     timeout "$E2E_TIMEOUT" xdotool windowfocus --sync "$1" >/dev/null 2>&1
+    sleep 1.1
     timeout "$E2E_TIMEOUT" xdotool key --clearmodifiers Return
 }
 
@@ -46,8 +48,6 @@ e2e_expect_true "the log says there is no audio device" \
 e2e_expect_true "the log says no sound output was chosen" \
     e2e_poll 5 grep -qE 'sound output( changed from .* to|:) (no sound|PC speaker)' "$E2E_DIR/app.log"
 
-# A box takes keys only after its first second.
-sleep 1
 for b in $(echo "$boxes" | tac); do answer "$b"; done
 e2e_wait_no_window '^Timer message!$' 10
 e2e_expect_true "boxes answered" _e2e_no_window '^Timer message!$'

@@ -123,9 +123,10 @@ struct ShownAlarmBox
         QCoreApplication::processEvents();
     }
     QWidget *Focus() const { return box->focusWidget() ? box->focusWidget() : box.get(); }
-    void Key(QEvent::Type Type, int Key, bool AutoRepeat = false)
+    void Key(QEvent::Type Type, int Key, bool AutoRepeat = false, quint64 Timestamp = 0)
     {
         QKeyEvent event(Type, Key, Qt::NoModifier, Key == Qt::Key_Space ? QStringLiteral(" ") : QString(), AutoRepeat);
+        event.setTimestamp(Timestamp);
         QApplication::sendEvent(Focus(), &event);
         QCoreApplication::processEvents();
     }
@@ -182,6 +183,48 @@ TEST(AlarmBox, AKeyReleasedInAnotherWindowAnswersItLater)
     shown.now += AlarmBoxKeyDelayMs;
     QTest::keyClick(shown.Focus(), Qt::Key_Return);
     EXPECT_EQ(shown.answered.count(), 1);
+}
+
+TEST(AlarmBox, ItsFirstSecondCountsFromWhenItGetsTheFocus)
+{
+    ShownAlarmBox shown;
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(shown.box->isActiveWindow());
+    // Long after it came up, the user gives it the focus while still typing.
+    shown.now += 5 * AlarmBoxKeyDelayMs;
+    shown.box->activateWindow();
+    shown.box->button(QMessageBox::Ok)->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown.box->isActiveWindow());
+    shown.now += AlarmBoxKeyDelayMs - 1;
+    QTest::keyClick(shown.Focus(), Qt::Key_Space);
+    EXPECT_EQ(shown.answered.count(), 0);
+    shown.now += 1;
+    QTest::keyClick(shown.Focus(), Qt::Key_Space);
+    EXPECT_EQ(shown.answered.count(), 1);
+}
+
+TEST(AlarmBox, AnAutoRepeatedKeyNeverAnswersIt)
+{
+    // Enter held on the box above, which it answered, repeats into this one; Qt does not
+    // always mark the server's repeats, which come as a release and a press at one moment.
+    for (bool marked : {true, false}) {
+        SCOPED_TRACE(marked);
+        ShownAlarmBox shown;
+        shown.now += 3 * AlarmBoxKeyDelayMs;
+        for (quint64 at : {5040, 5080}) {
+            shown.Key(QEvent::KeyRelease, Qt::Key_Return, marked, at);
+            shown.Key(QEvent::KeyPress, Qt::Key_Return, marked, at);
+        }
+        shown.Key(QEvent::KeyRelease, Qt::Key_Return, false, 5100);
+        EXPECT_EQ(shown.answered.count(), 0);
+        // A new press after the release answers it.
+        shown.Key(QEvent::KeyPress, Qt::Key_Return, false, 5300);
+        EXPECT_EQ(shown.answered.count(), 1);
+    }
 }
 
 TEST(AlarmBox, TheMouseAnswersItAtOnce)

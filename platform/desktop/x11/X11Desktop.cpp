@@ -130,3 +130,18 @@ void X11SetUrgencyHint(WId Window, bool Urgent)
                         32, 9, Hints);
     xcb_flush(C);
 }
+
+int X11FocusChange(const QByteArray &EventType, void *Message, WId Window)
+{
+    if (EventType != "xcb_generic_event_t" || !Message || !Window)
+        return 0;
+    const auto *Event = static_cast<const xcb_generic_event_t *>(Message);
+    const uint8_t Type = Event->response_type & 0x7f;
+    if (Type != XCB_FOCUS_IN && Type != XCB_FOCUS_OUT)
+        return 0;
+    const auto *Focus = reinterpret_cast<const xcb_focus_in_event_t *>(Event);
+    if (Focus->event != xcb_window_t(Window) || Focus->mode == XCB_NOTIFY_MODE_GRAB ||
+        Focus->mode == XCB_NOTIFY_MODE_UNGRAB || Focus->detail == XCB_NOTIFY_DETAIL_POINTER)
+        return 0;
+    return Type == XCB_FOCUS_IN ? 1 : -1;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QWindow>
 
@@ -23,3 +24,8 @@ void SetWindowManagerIgnoresMovesForTest(int Value);
 // Sets or clears the ICCCM urgency hint (WM_HINTS) of an X11 window, which panels and
 // window managers show as a window that wants the user; nothing elsewhere.
 void X11SetUrgencyHint(WId Window, bool Urgent);
+
+// What an X11 event, as a native event filter sees it, says of Window's keyboard focus:
+// 1 it got the focus, -1 it lost it, 0 neither (another event or window, or the passing
+// focus changes of a keyboard grab, which Qt ignores too).
+int X11FocusChange(const QByteArray &EventType, void *Message, WId Window);
