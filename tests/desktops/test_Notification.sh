@@ -37,15 +37,18 @@ INI
     e2e_expect_true "$label: the icon's picture along" \
         grep -q '"image-data": \[48, 48, 192, true, 8, 4, {"bytes": 9216}\]' "$DK_NOTIFY_LOG"
 
-    # Closing a box withdraws its own notification only. A box takes no keys in its first
-    # second (they were meant for another window).
+    # Closing a box withdraws its own notification only. A box takes no keys in the first
+    # second after it got the focus (they were meant for another window).
     sleep 1.5
     top=$(e2e_stacking | grep -Fx -f <(echo "$boxes") | tail -n 1)
     e2e_key "$top" Return
     e2e_poll 5 _closed 1
     e2e_expect_eq "$label: the closed box's notification withdrawn" "$(dk_notifications CloseNotification)" \
         "$(echo "$notes" | sed -n 2p | cut -f 1)"
+    # The box below takes keys a second after it got the focus.
     rest=$(xdotool search --onlyvisible --name '^Timer message!$' | head -n 1)
+    e2e_activate "$rest"
+    sleep 1.1
     e2e_key "$rest" Return
     e2e_poll 5 _closed 2
     e2e_expect_eq "$label: both withdrawn" "$(dk_notifications CloseNotification | sort | tr '\n' ' ')" \
