@@ -54,11 +54,11 @@ QString ExecutableDir()
 }
 
 TSettingsLocation ChooseSettingsLocation(const QString &ExeDir, const QString &ConfigHome,
-                                         const std::function<bool(const QString &)> &OwnFolder)
+                                         const std::function<bool(const QString &)> &DirWritable)
 {
     TSettingsLocation Location;
     const QString Beside = WithSlash(ExeDir) + IniName;
-    if (OwnFolder(ExeDir)) {
+    if (DirWritable(ExeDir)) {
         Location.Path = Beside;
         return Location;
     }
@@ -67,20 +67,6 @@ TSettingsLocation ChooseSettingsLocation(const QString &ExeDir, const QString &C
     if (QFileInfo(Beside).isFile())
         Location.SeedPath = Beside;
     return Location;
-}
-
-bool SettingsBesideProgram(const QString &ExeDir, uint32_t User, uint32_t FolderOwner, bool Writable)
-{
-    const QString Dir = WithSlash(QDir::cleanPath(ExeDir));
-    return User == FolderOwner && Writable && !Dir.startsWith(QStringLiteral("/usr/"));
-}
-
-bool ProgramFolderIsOwn(const QString &ExeDir)
-{
-    struct stat St {};
-    if (::stat(QFile::encodeName(ExeDir).constData(), &St) != 0)
-        return false;
-    return SettingsBesideProgram(ExeDir, ::geteuid(), St.st_uid, DirWritable(ExeDir));
 }
 
 bool DirWritable(const QString &Dir)
@@ -102,14 +88,14 @@ QString UserConfigHome()
 TSettingsLocation SettingsLocation()
 {
     const TSettingsLocation Location =
-        ChooseSettingsLocation(ExecutableDir(), UserConfigHome(), [](const QString &Dir) { return ProgramFolderIsOwn(Dir); });
+        ChooseSettingsLocation(ExecutableDir(), UserConfigHome(), [](const QString &Dir) { return DirWritable(Dir); });
     if (!Location.PerUser)
         qCInfo(lcSettings, "settings file %s (beside the program)", qUtf8Printable(Location.Path));
     else if (Location.SeedPath.isEmpty())
-        qCInfo(lcSettings, "settings file %s (per user: the program's folder is not the user's own)",
+        qCInfo(lcSettings, "settings file %s (per user: the program's folder is read-only)",
                qUtf8Printable(Location.Path));
     else
-        qCInfo(lcSettings, "settings file %s (per user: the program's folder is not the user's own; default %s)",
+        qCInfo(lcSettings, "settings file %s (per user: the program's folder is read-only; default %s)",
                qUtf8Printable(Location.Path), qUtf8Printable(Location.SeedPath));
     return Location;
 }
@@ -117,6 +103,11 @@ TSettingsLocation SettingsLocation()
 QString SettingsFilePath()
 {
     return SettingsLocation().Path;
+}
+
+bool MakeSettingsFolder(const TSettingsLocation &Location)
+{
+    return !Location.PerUser || MakeDir(QFileInfo(Location.Path).absolutePath(), 0700);
 }
 
 bool PrepareSettingsFile(const TSettingsLocation &Location)

@@ -26,9 +26,11 @@ else
     version=$(sed -n 's/^project(Kestrun VERSION \([0-9.]*\).*/\1/p' "$(dirname "$KESTRUN_E2E_LIB")/../../CMakeLists.txt")
     e2e_expect_eq "package file name" "$(basename "$deb")" "kestrun_${version}_$(dpkg --print-architecture).deb"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for dep in libsdl2-2.0-0 qt6-wayland qt6-qpa-plugins libqt6widgets6 libqt6network6 libc6; do
+    for dep in libsdl2-2.0-0 qt6-wayland qt6-qpa-plugins libqt6widgets6 libc6; do
         e2e_expect_true "depends on $dep" grep -qE "(^|, )$dep( |,|$)" <<<"$depends"
     done
+    # The one-copy socket is a plain local socket: no network library at every start.
+    e2e_expect_true "no Qt Network" bash -c "! grep -q libqt6network6 <<<\"\$1\"" _ "$depends"
     dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$E2E_DIR/contents"
     for f in /usr/bin/kestrun /usr/share/kestrun/Kestrun.hlp /usr/share/applications/kestrun.desktop \
         /usr/share/icons/hicolor/48x48/apps/kestrun.png /usr/share/man/man1/kestrun.1.gz \

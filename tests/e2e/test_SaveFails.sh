@@ -83,7 +83,7 @@ expect_error_box() {
     e2e_expect_eq "$case, $how: the box's text names the full path" "$(error_boxes)" "$count"
     e2e_expect_true "$case, $how: old file byte for byte" cmp -s "$E2E_INI" "$E2E_DIR/ini.before"
     e2e_expect_true "$case, $how: no temporary file left" \
-        bash -c "[ -z \"\$(ls -A '$E2E_APP_DIR' | grep -v -e '^kestrun\$' -e '^Kestrun.hlp\$' -e '^Kestrun.ini\$' -e '^filler\$')\" ]"
+        bash -c "[ -z \"\$(ls -A '$E2E_APP_DIR' | grep -v -e '^kestrun\$' -e '^Kestrun.hlp\$' -e '^Kestrun.ini\$' -e '^Kestrun.ini.lock\$' -e '^filler\$')\" ]"
     [ -n "$box" ] && e2e_key "$box" Return
     e2e_poll 5 _e2e_no_window_except_main
     e2e_expect_true "$case, $how: box closed" _e2e_no_window_except_main

@@ -5,12 +5,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
@@ -289,4 +288,196 @@ TEST_F(SingleInstance, WithoutARuntimeFolderTheSocketIsStillUserOnly)
     const QString Full = QDir::temp().filePath(First.Name());
     EXPECT_TRUE(S_ISSOCK(ModeOf(Full))) << Full.toStdString();
     EXPECT_EQ(ModeOf(Full) & 0777, 0700u);
+}
+
+// A first start that is busy (loading a large file, or its machine loaded) for longer than
+// a second start used to wait is waited for, and keeps the file to itself.
+TEST_F(SingleInstance, BusyFirstStartIsWaitedForAndNotJoined)
+{
+    TSingleInstance First(Settings);
+    int Shown = 0;
+    QObject::connect(&First, &TSingleInstance::showRequested, [&] { ++Shown; });
+    ASSERT_FALSE(First.AskRunningOrListen());
+    struct stat Before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(First.Name()).constData(), &Before), 0);
+
+    std::atomic<int> SecondResult {-1};
+    std::atomic<bool> SecondListens {false};
+    std::thread Second([&] {
+        TSingleInstance Again(Settings);
+        SecondResult = Again.AskRunningOrListen() ? 1 : 0;
+        SecondListens = Again.Listening();
+    });
+    // Busy: no event is handled for 3.5 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_TRUE(RunUntil([&] { return SecondResult != -1; }, 10000));
+    Second.join();
+    EXPECT_EQ(SecondResult, 1) << "the second start ends";
+    EXPECT_FALSE(SecondListens);
+    EXPECT_EQ(Shown, 1) << "once the first one could, it took the request";
+    EXPECT_TRUE(First.Listening());
+    struct stat After {};
+    ASSERT_EQ(::lstat(QFile::encodeName(First.Name()).constData(), &After), 0);
+    EXPECT_EQ(After.st_ino, Before.st_ino) << "the first one's socket is still its own";
+}
+
+// Two starts on one settings file with different runtime folders, or none, are still one
+// program: the lock lives beside the settings file and names the owner's socket.
+TEST_F(SingleInstance, AnotherRuntimeFolderOnTheSameFileFindsTheOwner)
+{
+    TSingleInstance First(Settings);
+    int Shown = 0;
+    QObject::connect(&First, &TSingleInstance::showRequested, [&] { ++Shown; });
+    ASSERT_FALSE(First.AskRunningOrListen());
+
+    QTemporaryDir OtherRuntime;
+    for (const QByteArray &Folder : {QFile::encodeName(OtherRuntime.path()), QByteArray()}) {
+        SCOPED_TRACE(Folder.isEmpty() ? "no runtime folder" : "another runtime folder");
+        if (Folder.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", Folder);
+        const int Before = Shown;
+        std::atomic<int> SecondResult {-1};
+        std::thread Second([&] {
+            TSingleInstance Again(Settings);
+            SecondResult = Again.AskRunningOrListen() ? 1 : 0;
+        });
+        EXPECT_TRUE(RunUntil([&] { return SecondResult != -1 && Shown > Before; }));
+        Second.join();
+        EXPECT_EQ(SecondResult, 1);
+        EXPECT_EQ(Shown, Before + 1);
+    }
+}
+
+// An owner that never answers (stopped, hung) is not joined: the wait ends, bounded, and
+// the start does not take the file.
+TEST_F(SingleInstance, OwnerThatNeverAnswersIsNotJoined)
+{
+    TSingleInstance First(Settings);
+    ASSERT_FALSE(First.AskRunningOrListen());
+    std::atomic<int> Claimed {-1};
+    std::atomic<bool> Listens {true};
+    std::atomic<long long> WaitedFor {0};
+    std::thread Second([&] {
+        TSingleInstance Again(Settings);
+        Claimed = Again.Claim(TSingleInstance::ShowRequest(), nullptr, 1500, [&](long long Pid) { WaitedFor = Pid; });
+        Listens = Again.Listening() || Again.Owns();
+    });
+    Second.join(); // the first one handles no event meanwhile
+    EXPECT_EQ(Claimed, TSingleInstance::NoAnswer);
+    EXPECT_FALSE(Listens);
+    EXPECT_EQ(WaitedFor, static_cast<long long>(::getpid())) << "the wait names the owner";
+}
+
+// Starts racing on one file: exactly one owns it, whatever the order.
+TEST_F(SingleInstance, RacingStartsMakeExactlyOneOwner)
+{
+    constexpr int Starts = 8;
+    std::atomic<int> Owners {0};
+    std::atomic<int> Go {0};
+    std::vector<std::unique_ptr<TSingleInstance>> Kept(Starts);
+    std::vector<std::thread> Threads;
+    for (int I = 0; I < Starts; ++I)
+        Threads.emplace_back([&, I] {
+            auto Start = std::make_unique<TSingleInstance>(Settings);
+            ++Go;
+            while (Go < Starts)
+                std::this_thread::yield();
+            if (Start->Claim(TSingleInstance::ShowRequest(), nullptr, 300) == TSingleInstance::Owner)
+                ++Owners;
+            Kept[I] = std::move(Start); // the owner keeps the lock until the end
+        });
+    for (std::thread &T : Threads)
+        T.join();
+    EXPECT_EQ(Owners, 1);
+}
+
+// A settings folder reached through a link (the user's config folder elsewhere) is one
+// file: the lock is taken on the file itself, whichever path names it.
+TEST_F(SingleInstance, ALinkedSettingsFolderIsTheSameFile)
+{
+    QTemporaryDir Real;
+    const QString Link = Runtime.path() + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(Real.path(), Link));
+    TSingleInstance First(Real.path() + QStringLiteral("/Kestrun.ini"));
+    ASSERT_FALSE(First.AskRunningOrListen());
+    TSingleInstance Through(Link + QStringLiteral("/Kestrun.ini"));
+    EXPECT_EQ(Through.Claim(TSingleInstance::ShowRequest(), nullptr, 300), TSingleInstance::NoAnswer)
+        << "never a second owner";
+}
+
+// Requests other than the show request go to the handler: only a whole line of our own
+// user, within the limit, with nothing after it; the answer, however long, arrives whole.
+TEST_F(SingleInstance, RequestsReachTheHandlerOnlyWhole)
+{
+    TSingleInstance First(Settings);
+    ASSERT_FALSE(First.AskRunningOrListen());
+    QList<QByteArray> Handled;
+    const QByteArray Long = "ok " + QByteArray(1 << 20, 'x') + '\n';
+    First.SetHandler([&](const QByteArray &Line) -> QByteArray {
+        Handled << Line;
+        if (Line == "kestrun 2 ping")
+            return "ok running\n";
+        if (Line == "kestrun 2 list")
+            return Long;
+        return QByteArray();
+    });
+    const auto Exchange = [&](const QByteArray &Data, QByteArray *Answer) {
+        std::atomic<int> Got {-100};
+        std::thread Client([&] { Got = RawExchange(First.Name(), Data, Answer); });
+        EXPECT_TRUE(RunUntil([&] { return Got != -100; }, 8000));
+        Client.join();
+        return int(Got);
+    };
+
+    const QByteArray Oversized = "kestrun 2 add message=" + QByteArray(TSingleInstance::MaxRequestBytes, 'm') + '\n';
+    for (const QByteArray &Bad : {QByteArray("kestrun 2 frobnicate\n"), Oversized, QByteArray("kestrun 2 ping\nmore"),
+                                  QByteArray("kestrun 2 ping\nkestrun 2 ping\n")}) {
+        SCOPED_TRACE(Bad.left(30).toStdString());
+        EXPECT_EQ(Exchange(Bad, nullptr), 0) << "dropped unanswered";
+    }
+    EXPECT_EQ(Handled, QList<QByteArray>({"kestrun 2 frobnicate"})) << "only the malformed whole line was looked at";
+
+    QByteArray Answer;
+    EXPECT_EQ(Exchange("kestrun 2 ping\n", &Answer), 11);
+    EXPECT_EQ(Answer, QByteArray("ok running\n"));
+    Answer.clear();
+    Exchange("kestrun 2 list\n", &Answer);
+    EXPECT_EQ(Answer.size(), Long.size());
+    EXPECT_TRUE(Answer == Long);
+
+    // Another user, even with the socket opened to all, is never heard.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(Runtime.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(First.Name()).constData(), 0777), 0);
+        Handled.clear();
+        const auto Pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
+        EXPECT_EQ(RawExchangeAsNobody(First.Name(), "kestrun 2 ping\n", Pump), 0) << "connected, closed unanswered";
+        Pump();
+        EXPECT_TRUE(Handled.isEmpty());
+    }
+}
+
+// A start that gave up waiting (its owner was busy) has said the command failed; the owner
+// must not carry it out later behind its back.
+TEST_F(SingleInstance, ARequestWhoseSenderGaveUpIsNotCarriedOut)
+{
+    TSingleInstance First(Settings);
+    ASSERT_FALSE(First.AskRunningOrListen());
+    int Handled = 0;
+    First.SetHandler([&](const QByteArray &) -> QByteArray {
+        ++Handled;
+        return "ok done\n";
+    });
+    std::atomic<int> Claimed {-1};
+    std::thread Second([&] {
+        TSingleInstance Again(Settings);
+        Claimed = Again.Claim("kestrun 2 ping\n", nullptr, 300);
+    });
+    Second.join(); // the owner is busy all along
+    EXPECT_EQ(Claimed, TSingleInstance::NoAnswer);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(Handled, 0);
 }
