@@ -1,17 +1,19 @@
 // Program start: sound output, application, main window, dialogs, event loop.
 #include "core/CommandLine.h"
 #include "core/KsCommon.h"
+#include "core/Requests.h"
 #include "platform/system/AppPaths.h"
 #include "platform/desktop/Application.h"
 #include "platform/desktop/PlatformChoice.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/SystemClock.h"
-#include "platform/audio/SdlSoundFileOutput.h"
 #include "platform/audio/ToneOutputs.h"
 #include "platform/desktop/TrayIcon.h"
 #include "ui/Pictures.h"
+#include "ui/MainFormRequests.h"
 #include "ui/alarm1.h"
 
+#include <QProcess>
 #include <QStringList>
 
 #include <cstdio>
@@ -25,6 +27,97 @@ QStringList Arguments(int argc, char **argv)
     for (int I = 0; I < argc; ++I)
         Args << QString::fromLocal8Bit(argv[I]);
     return Args;
+}
+
+void SayWaiting(long long Pid)
+{
+    std::fprintf(stderr, "kestrun: waiting for the running program (process %lld) to answer...\n", Pid);
+}
+
+int NoAnswer(const QString &SettingsPath)
+{
+    std::fprintf(stderr,
+                 "kestrun: the program already running with %s does not answer; not starting another one.\n",
+                 qUtf8Printable(SettingsPath));
+    return 1;
+}
+
+// An answer as the terminal shows it: the status line's text, or the list.
+int Print(const QByteArray &Raw, const TCommandLine &Line)
+{
+    const std::optional<TAnswer> Answer = DecodeAnswer(Raw);
+    if (!Answer) {
+        std::fprintf(stderr, "kestrun: the running program gave an answer this command does not understand.\n");
+        return 1;
+    }
+    if (!Answer->Ok) {
+        std::fprintf(stderr, "kestrun: %s\n", qUtf8Printable(Answer->Text));
+        return 1;
+    }
+    if (Line.Action == TCommandLine::List)
+        std::fputs(qUtf8Printable(FormatEventList(Answer->Events, Line.Json)), stdout);
+    else
+        std::printf("%s\n", qUtf8Printable(Answer->Text));
+    return 0;
+}
+
+// A command for the program that owns the settings file. With none running, a command
+// that changes events starts one in the notification area and hands it the command, so
+// that the program alone writes the file; a list reads the file itself.
+int RunCommand(const TCommandLine &Line, const TSettingsLocation &Settings)
+{
+    const TRequestOrError Built = RequestFromCommandLine(Line);
+    if (!Built.Request) {
+        std::fprintf(stderr, "kestrun: %s\n", qUtf8Printable(Built.Error));
+        if (Built.Status == 2)
+            std::fprintf(stderr, "Try 'kestrun --help' for more information.\n");
+        return Built.Status;
+    }
+    const QByteArray Request = EncodeRequest(*Built.Request);
+    TSingleInstance Instance(Settings.Path);
+    QByteArray Answer;
+    switch (Instance.Claim(Request, &Answer, TSingleInstance::DefaultWaitMs, SayWaiting)) {
+    case TSingleInstance::Answered:
+        return Print(Answer, Line);
+    case TSingleInstance::NoAnswer:
+        return NoAnswer(Settings.Path);
+    case TSingleInstance::Owner:
+        break;
+    }
+    // No program runs, and this start holds the file for as long as it looks at it.
+    if (Line.Action == TCommandLine::List) {
+        std::fputs(qUtf8Printable(FormatEventList(ReadStoredEvents(Settings.Path, TSystemClock().CurrentTimeOfDay()),
+                                                  Line.Json)),
+                   stdout);
+        return 0;
+    }
+    if (Line.Action == TCommandLine::Quit) {
+        std::printf("Kestrun is not running.\n");
+        return 0;
+    }
+    Instance.Release();
+    // Its output would keep a terminal's pipe open long after this command has ended.
+    QProcess Program;
+    Program.setProgram(ExecutableDir() + QStringLiteral("kestrun"));
+    Program.setArguments({QStringLiteral("--tray")});
+    Program.setStandardInputFile(QProcess::nullDevice());
+    Program.setStandardOutputFile(QProcess::nullDevice());
+    Program.setStandardErrorFile(QProcess::nullDevice());
+    qint64 Pid = 0;
+    if (!Program.startDetached(&Pid)) {
+        std::fprintf(stderr, "kestrun: cannot start %s: %s\n", qUtf8Printable(Program.program()),
+                     qUtf8Printable(Program.errorString()));
+        return 1;
+    }
+    // However long its start takes (a slow display, a large file), but no longer than
+    // it keeps running.
+    constexpr int StartWaitMs = 60000;
+    if (TSingleInstance::AskOwner(Settings.Path, Request, &Answer, StartWaitMs, [Pid] { return ProcessAlive(Pid); }) ==
+        TSingleInstance::Answered)
+        return Print(Answer, Line);
+    std::fprintf(stderr, "kestrun: the program started for this command ended before it answered "
+                         "(is there a display?).\n");
+    return 1;
 }
 
 } // namespace
@@ -41,14 +134,31 @@ int main(int argc, char **argv)
     case TCommandLine::UsageError:
         std::fprintf(stderr, "kestrun: %s\nTry 'kestrun --help' for more information.\n", qUtf8Printable(Line.Text));
         return 2;
-    case TCommandLine::Add:
-    case TCommandLine::In:
-    case TCommandLine::List:
-    case TCommandLine::Remove:
-    case TCommandLine::Quit:
-        std::fprintf(stderr, "kestrun: this command is not available in this build\n");
-        return 2;
     default:
+        break;
+    }
+
+    // Beside the program while its folder is writable, else per user. The folder is made
+    // first, so that the lock and the socket are named after its real path.
+    const TSettingsLocation Settings = SettingsLocation();
+    MakeSettingsFolder(Settings);
+    if (Line.IsCommand() && Line.Action != TCommandLine::Show)
+        return RunCommand(Line, Settings);
+
+    // One program per settings file: a second start brings the first one's window back
+    // (with --tray it leaves it as it is) and ends without touching the file. A program
+    // still starting, or busy, is waited for; one that never answers is not joined by a
+    // second.
+    TSingleInstance Instance(Settings.Path);
+    TRequest Ping;
+    Ping.Verb = TRequest::Ping;
+    const QByteArray Ask = Line.Tray ? EncodeRequest(Ping) : TSingleInstance::ShowRequest();
+    switch (Instance.Claim(Ask, nullptr, TSingleInstance::DefaultWaitMs, SayWaiting)) {
+    case TSingleInstance::Answered:
+        return 0;
+    case TSingleInstance::NoAnswer:
+        return NoAnswer(Settings.Path);
+    case TSingleInstance::Owner:
         break;
     }
 
@@ -63,23 +173,14 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", Platform.Platforms);
 
     TApplication App(argc, argv);
-
-    // Beside the program while its folder is writable, else per user.
-    const TSettingsLocation Settings = SettingsLocation();
-    // One program per settings file: a second start brings the first one's window back
-    // and ends without touching the file.
-    TSingleInstance Instance(Settings.Path);
-    if (Instance.AskRunningOrListen())
-        return 0;
+    // Requests wait in the socket until the event loop runs.
+    Instance.Listen();
     PrepareSettingsFile(Settings);
 
     // Chosen before any window exists; its silent state at start is the one every
     // ToneOff returns to.
     std::unique_ptr<TToneOutput> Tone = CreateToneOutput();
     SetToneOutput(Tone.get());
-    // A sound file of the user's choice, when one is set; it opens nothing until an alarm.
-    TSdlSoundFileOutput SoundFile;
-    SetSoundFileOutput(&SoundFile);
     TApplication::SetTitle(QStringLiteral("Kestrun"));
     App.setWindowIcon(WindowIcon());
     // The window goes into the notification area: closing a box must not end the program.
@@ -93,17 +194,15 @@ int main(int argc, char **argv)
         // Just as a press on the notification icon.
         QObject::connect(&Instance, &TSingleInstance::showRequested, &MainForm,
                          [&MainForm] { MainForm.WMTrayIcon(TTrayIcon::LeftButtonDown); });
+        TMainFormRequests Requests(MainForm, Clock);
+        Instance.SetHandler([&Requests](const QByteArray &Request) { return AnswerRequest(Request, Requests); });
         MainForm.FormCreate();
         MainForm.CreateDialogs();
         // Shown whatever StartMinimized holds: that setting is only kept and written back.
-        // --tray (a start at login) leaves only the icon, as OK would.
-        if (Line.Tray)
-            MainForm.StartInTray();
-        else
-            MainForm.show();
+        MainForm.show();
         Result = App.exec();
+        Instance.SetHandler({});
     }
-    SetSoundFileOutput(nullptr);
     SetToneOutput(nullptr);
     return Result;
 }

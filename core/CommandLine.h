@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/Version.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -49,3 +47,6 @@ struct TCommandLine
 // Arguments as main() has them, the program's name first. Qt's own options (-style,
 // -session, -platform, ...) are let through for the application object to take.
 TCommandLine ParseCommandLine(const QStringList &Arguments);
+
+// The program's version, as --version and the manual page give it.
+QString ProgramVersion();

@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <vector>
 
 // What the tick needs of the window that hosts it: the event list and the alarm signal.
 class TTickHost
@@ -42,11 +41,7 @@ public:
 private:
     void Fire(TAlarm *E);
 
-    void RollOver(TDateTime Today);
-
     TTickHost &m_host;
     const TClock &m_clock;
     uint64_t m_rollOvers = 0;
-    // The events whose boxes are open, innermost last.
-    std::vector<const TAlarm *> m_inBox;
 };

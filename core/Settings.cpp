@@ -3,7 +3,6 @@
 #include "core/Errors.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
-#include "core/RepeatSection.h"
 #include "core/Text.h"
 
 #include <QFileInfo>
@@ -229,12 +228,6 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
                                   L.Text.trimmed().startsWith(QLatin1Char('['))
                                       ? QStringLiteral("left out: a section name without its \"]\"")
                                       : QStringLiteral("left out: not a section, key or comment"));
-    for (const TIniFile::TLine &L : Ini.NulLines())
-        R.NotKept << NotKeptEntry(QStringLiteral("Line %1: ").arg(L.Number) + L.Text.trimmed(),
-                                  QStringLiteral("a NUL byte read as a blank"));
-    for (const TIniFile::TLine &L : Ini.RepeatedSections())
-        R.NotKept << NotKeptEntry(QStringLiteral("Line %1: ").arg(L.Number) + L.Text.trimmed(),
-                                  QStringLiteral("a second section of that name: its keys are saved in the first"));
     // Whatever way the load ends, the report is complete and logged.
     struct TFinish
     {
@@ -242,8 +235,6 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
         TSettingsLoadReport &R;
         ~TFinish()
         {
-            for (const auto &[Entry, Why] : Ini.ChangedValues())
-                R.NotKept << NotKeptEntry(Entry, Why);
             for (const QString &V : Ini.UnreadableValues())
                 R.NotKept << NotKeptEntry(V, QStringLiteral("not a number: the default is used"));
             R.BackupPending = !R.NotKept.isEmpty() || !R.ConvertedFrom.isEmpty();
@@ -314,14 +305,13 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
     {
         QStringView Digits;
         const QString *Line;
-        const QString *Key; // as the file spells it
     };
     std::vector<TNumbered> Lines;
     Lines.reserve(size_t(Pairs.size()));
     for (const auto &P : Pairs) {
         const QStringView Digits = EventNumber(P.first);
         if (!Digits.isEmpty())
-            Lines.push_back({Digits, &P.second, &P.first});
+            Lines.push_back({Digits, &P.second});
         else
             R.NotKept << NotKeptEntry(EventsEntry(P.first, P.second),
                                       QStringLiteral("left out: not an event key"));
@@ -330,15 +320,6 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
     std::stable_sort(Lines.begin(), Lines.end(), [](const TNumbered &A, const TNumbered &B) {
         return A.Digits.size() != B.Digits.size() ? A.Digits.size() < B.Digits.size() : A.Digits < B.Digits;
     });
-
-    // The rules of the events that do not run every day, by the events' times.
-    TRepeatSection::TNotKept RulesNotKept;
-    TRepeatSection Rules(Ini, RulesNotKept);
-    const auto ReportRules = [&] {
-        Rules.ReportUnused(RulesNotKept);
-        for (const auto &[Line, Why] : RulesNotKept)
-            R.NotKept << NotKeptEntry(Line, Why);
-    };
 
     TAlarmPool &Pool = Target.EventPool();
     auto *List = new TAlarmList(CompareAlarmTimes);
@@ -358,7 +339,6 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
             for (auto Rest = N + 1; Rest != Lines.end(); ++Rest)
                 R.NotKept << NotKeptEntry(EventsEntry(EventKey + Rest->Digits.toString(), *Rest->Line),
                                           QStringLiteral("not read: a line above stopped the load"));
-            ReportRules();
             throw;
         }
         // No time, no event: at 00:00:00 it would ring at midnight, and be saved so.
@@ -390,12 +370,8 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
                                       N->Line->startsWith(Saved)
                                           ? QStringLiteral("the message is cut after 255 characters")
                                           : QStringLiteral("read as ") + Saved);
-        // Comments above an event's line go with the event, wherever the save puts it.
-        Alarm->Comment = Ini.KeyComment(EventsSection, *N->Key);
-        Rules.Apply(*Alarm, Target.CurrentDate(), Target.CurrentTimeOfDay());
         Target.AddItem(Alarm);
     }
-    ReportRules();
     qCInfo(lcSettings) << "loaded" << Path << List->Count() << "events," << Dropped
                        << "dropped (no time, or a time already taken)";
 }
@@ -451,8 +427,6 @@ void Save(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Rep
     Ini.WriteInteger(CoordsSection, QStringLiteral("AboutX"), P.AboutX);
     Ini.WriteInteger(CoordsSection, QStringLiteral("AboutY"), P.AboutY);
 
-    // The rules just before the events, which stay the last section.
-    TRepeatSection::Write(Ini, Target.ItemList());
     // Persistent events only, numbered in list order. Past Event99 the numbers simply go
     // on: the loader reads every Event<n>, so no event is left out.
     Ini.EraseSection(EventsSection);
@@ -463,7 +437,7 @@ void Save(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Rep
         const TAlarm *Alarm = List->Get(I);
         if (!(Alarm->Flags & TAlarm::Persistent))
             continue;
-        Ini.WriteString(EventsSection, EventKey + QString::number(K), FormatEventLine(*Alarm), Alarm->Comment);
+        Ini.WriteString(EventsSection, EventKey + QString::number(K), FormatEventLine(*Alarm));
         ++K;
     }
 

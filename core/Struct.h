@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/RepeatRule.h"
-
 #include <QString>
 #include <cstdint>
 
@@ -33,17 +31,6 @@ public:
     // DoneToday was set only because Time had already passed when the event was loaded
     // or accepted, not by the user's "Disable" nor by a firing. Not stored.
     bool DoneByTime = false;
-    // The days it fires on; every day unless set.
-    TRepeatRule Rule;
-    // Worked out from Rule at start and at every change of day, never stored: the rule
-    // leaves today out (the user's Disable is DoneToday), and a dated event's moment went
-    // by unseen (the program was not running, the machine slept), so it is due at once
-    // and its box says when it was due.
-    bool RestsToday = false;
-    bool Late = false;
-    // Comment lines that stood above the event's line in the settings file, written
-    // above it again.
-    QString Comment;
 
     virtual bool IsDue(TDateTime Moment) const { return Next <= Moment; }
 

@@ -4,7 +4,7 @@
 KESTRUN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages, by what needs them.
-KESTRUN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-dev libsndfile1-dev libsimpleini-dev
+KESTRUN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-dev libsimpleini-dev
                         libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev libxcb-xinput-dev)
 # The offscreen widget tests need fonts; the end-to-end tests need a display, a window
 # manager, a notification area and a way to drive them.
@@ -13,9 +13,7 @@ KESTRUN_TEST_PACKAGES=(fonts-dejavu-core qt6-wayland xvfb xauth openbox trayer x
                        # what a screen reader reads through: the accessibility bus and its Python client
                        at-spi2-core python3-pyatspi dbus-bin
                        # the pixels of a window (focus cues)
-                       imagemagick
-                       # an autostart entry started as a desktop session starts it (gio launch)
-                       libglib2.0-bin)
+                       imagemagick)
 # The desktop matrix (scripts/test --desktops): a session bus, xfce4-panel and xfce4-session,
 # the sway and mutter compositors with Xwayland, PipeWire, and the tests' notification server.
 KESTRUN_DESKTOP_PACKAGES=(dbus xfce4-panel xfconf xfce4-session sway xwayland mutter pipewire pipewire-bin

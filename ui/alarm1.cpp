@@ -243,10 +243,10 @@ void TMainForm::FormCreate()
 
 void TMainForm::CreateDialogs()
 {
-    OptionsForm = new TOptionsForm(Coords.SoundX, Coords.SoundY, this);
-    AlarmParametersForm = new TAlarmParametersForm(AlarmListView, m_clock, Coords.EditX, Coords.EditY, this);
-    AboutForm = new TAboutForm(Coords.AboutX, Coords.AboutY, this);
-    AppearanceForm = new TAppearanceForm(Coords.OptX, Coords.OptY, this);
+    OptionsForm = new TOptionsForm(SoundX, SoundY, this);
+    AlarmParametersForm = new TAlarmParametersForm(AlarmListView, m_clock, EditX, EditY, this);
+    AboutForm = new TAboutForm(AboutX, AboutY, this);
+    AppearanceForm = new TAppearanceForm(OptX, OptY, this);
 }
 
 // ---------------------------------------------------------------- the tick
@@ -721,12 +721,19 @@ void TMainForm::MoveMain(QPoint OuterTopLeft)
 
 TDialogCoords TMainForm::GetStoredCoords() const
 {
-    return Coords;
+    return {EditX, EditY, OptX, OptY, SoundX, SoundY, AboutX, AboutY};
 }
 
 void TMainForm::SetStoredCoords(const TDialogCoords &C)
 {
-    Coords = C;
+    EditX = C.EditX;
+    EditY = C.EditY;
+    OptX = C.OptX;
+    OptY = C.OptY;
+    SoundX = C.SoundX;
+    SoundY = C.SoundY;
+    AboutX = C.AboutX;
+    AboutY = C.AboutY;
 }
 
 TDialogCoords TMainForm::GetDialogPositions() const
@@ -767,11 +774,6 @@ QSize TMainForm::ScreenSize() const
 TDateTime TMainForm::CurrentTimeOfDay() const
 {
     return m_clock.CurrentTimeOfDay();
-}
-
-TDateTime TMainForm::CurrentDate() const
-{
-    return m_clock.CurrentDate();
 }
 
 void TMainForm::SetMainFont(const TFontDesc &Value)

@@ -52,8 +52,7 @@ public:
     // Settings held by the window itself.
     TSoundSettings Sound;
     bool StartMinimized = false;
-    // Where each dialog places itself when it is created (Coords.EditX .. Coords.AboutY).
-    TDialogCoords Coords;
+    int32_t EditX = 0, EditY = 0, OptX = 0, OptY = 0, SoundX = 0, SoundY = 0, AboutX = 0, AboutY = 0;
 
     TAlarmPool Pool;
     // New, Edit, Delete, OK and Cancel over AlarmListView's list; it holds EditedAlarm
@@ -188,7 +187,6 @@ public:
     void MoveMain(QPoint OuterTopLeft) override;
     QSize ScreenSize() const override;
     TDateTime CurrentTimeOfDay() const override;
-    TDateTime CurrentDate() const override;
     TAlarmPool &EventPool() override { return Pool; }
     void SetItemList(TAlarmList *List) override;
     int32_t AddItem(TAlarm *Alarm) override;

@@ -9,6 +9,5 @@ public:
     void Tone(double Hz) override;
     void Silence() override;
     bool Usable() const override;
-    bool Heard() const override { return false; }
     QString Name() const override;
 };

@@ -30,23 +30,20 @@ TEventFields FieldsOf(const TAlarm &E)
     return F;
 }
 
-constexpr TDateTime Friday = 46381; // 2026-12-25
-
 class EventEdit : public testing::Test
 {
 protected:
     // OK in the dialog at Now: checked, and applied when accepted.
-    TEventVerdict Ok(TAlarm &E, const TEventFields &F, TDateTime Now, TDateTime Today = Friday)
+    TEventVerdict Ok(TAlarm &E, const TEventFields &F, TDateTime Now)
     {
         const TAlarm Before = E;
-        TEventVerdict V = checkEventEdit(E, F, Now, List.ItemList(), Today);
+        TEventVerdict V = checkEventEdit(E, F, Now, List.ItemList());
         applyEventEdit(List, E, V);
         if (V.Outcome != TEventVerdict::Accepted) {
             EXPECT_EQ(E.Time, Before.Time) << "a refusal writes nothing";
             EXPECT_EQ(E.Flags, Before.Flags);
             EXPECT_EQ(E.Message, Before.Message);
             EXPECT_EQ(E.Period, Before.Period);
-            EXPECT_EQ(E.Rule, Before.Rule);
         }
         return V;
     }
@@ -280,7 +277,7 @@ TEST_F(EventEdit, NewPeriodicEventStartingEarlierTodayRepeatsToday)
         F.TimeText = QString::fromLatin1(Typed);
         F.Periodic = true;
         F.PeriodText = QStringLiteral("00:15:00");
-        const TEventVerdict V = checkEventEdit(*E, F, Now, Fresh.ItemList(), Friday);
+        const TEventVerdict V = checkEventEdit(*E, F, Now, Fresh.ItemList());
         applyEventEdit(Fresh, *E, V);
         EXPECT_EQ(V.Placement, TEventVerdict::Insert) << Typed;
         EXPECT_EQ(E->Next, Next) << Typed;
@@ -435,7 +432,7 @@ protected:
             TEventFields F = FieldsOf(*E);
             F.TimeText = FormatTimeText(Time);
             F.Persistent = Flags & TAlarm::Persistent;
-            applyEventEdit(List, *E, checkEventEdit(*E, F, 0, List.ItemList(), Friday));
+            applyEventEdit(List, *E, checkEventEdit(*E, F, 0, List.ItemList()));
         }
         Session.endNew(Accept);
         EXPECT_EQ(Session.EditedAlarm, nullptr);

@@ -1,6 +1,0 @@
-#include "core/Version.h"
-
-QString ProgramVersion()
-{
-    return QStringLiteral(KESTRUN_VERSION);
-}

@@ -1,0 +1,37 @@
+#include "ui/MainFormRequests.h"
+
+#include "ui/KsLstBox.h"
+#include "ui/alarm1.h"
+
+#include <QTimer>
+
+TEventListControl &TMainFormRequests::Events()
+{
+    return *m_form.AlarmListView;
+}
+
+TAlarmPool &TMainFormRequests::Pool()
+{
+    return m_form.Pool;
+}
+
+TDateTime TMainFormRequests::Now() const
+{
+    return m_clock.CurrentTimeOfDay();
+}
+
+void TMainFormRequests::Save()
+{
+    // The next tick may now be sooner, or a removed event's no longer due.
+    m_form.ScheduleTimer();
+    m_form.CollectRetired();
+    m_form.SaveSettings();
+}
+
+void TMainFormRequests::Quit()
+{
+    // Saved here so that a failure is the answer; the close then saves once more and
+    // ends the program as the menu's Exit does, once the answer has gone.
+    m_form.SaveSettings();
+    QTimer::singleShot(0, &m_form, [Form = &m_form] { Form->close(); });
+}
