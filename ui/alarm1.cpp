@@ -204,7 +204,10 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     });
     // A set clock moves every moment the timer slept for: work it out again.
     connect(Timer, &TWallClockTimer::clockChanged, this, [this] { ScheduleTimer(); });
-    connect(SoundTimer->Timer(), &QTimer::timeout, this, [this] { Signal.SoundTimerTimer(); });
+    connect(SoundTimer->Timer(), &QTimer::timeout, this, [this] {
+        Signal.SoundTimerTimer();
+        SayNoSound();
+    });
 
     m_outline = std::make_unique<TOutlineOverlay>();
 }
@@ -305,6 +308,19 @@ void TMainForm::RepaintList()
 void TMainForm::StartSignal()
 {
     Signal.StartAlarmSignal();
+    // Before the first tone, so that its notification can already say when nothing is heard.
+    if (!std::exchange(m_lookedForSound, true))
+        if (TToneOutput *Output = ToneOutput())
+            Output->Look();
+}
+
+void TMainForm::SayNoSound()
+{
+    const TToneOutput *Output = ToneOutput();
+    if (m_saidNoSound || !m_notice || !m_noticeSounds || !Output || Output->Heard())
+        return;
+    m_saidNoSound = true;
+    m_notice->AddLine(QStringLiteral("No sound device: the alarm is silent"));
 }
 
 void TMainForm::SetTillClosed(bool TillClosed)
@@ -322,7 +338,20 @@ void TMainForm::ShowMessageBox(const QString &Text)
     TModalScope Modal(Pool);
     // Also on the desktop's notification server while the box is open, and the box
     // asks for attention: a box under a full-screen window is still noticed.
-    const TAlarmNotification Notice(Text);
+    TAlarmNotification Notice(Text);
+    // A box opened inside this one has its own; this one's comes back when that closes.
+    struct TCurrent
+    {
+        TMainForm &Form;
+        TAlarmNotification *Notice;
+        bool Sounds;
+        ~TCurrent()
+        {
+            Form.m_notice = Notice;
+            Form.m_noticeSounds = Sounds;
+        }
+    } Outer{*this, std::exchange(m_notice, &Notice), std::exchange(m_noticeSounds, SoundTimer->Enabled())};
+    SayNoSound();
     // The event was marked: ticks inside the box come when the next thing is due.
     ScheduleTimer();
     ShowAlarmMessageBox(Text);
@@ -425,8 +454,11 @@ void TMainForm::HelpButtonClick()
 void TMainForm::Sound1Click()
 {
     OptionsForm->LoadFrom(Sound.Tone1, Sound.Tone2, Sound.Duration);
-    if (ExecModal(OptionsForm) == QDialog::Accepted)
+    OptionsForm->LoadSoundFrom(Sound.SoundFile, Sound.Volume, Sound.FadeIn);
+    if (ExecModal(OptionsForm) == QDialog::Accepted) {
         OptionsForm->StoreTo(Sound.Tone1, Sound.Tone2, Sound.Duration);
+        OptionsForm->StoreSoundTo(Sound.SoundFile, Sound.Volume, Sound.FadeIn);
+    }
 }
 
 void TMainForm::Appearance1Click()

@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+class TAlarmNotification;
+
 class QAction;
 class QMenu;
 class QPushButton;
@@ -214,6 +216,7 @@ private:
     void FitToClient();
     QPushButton *AcceleratedButton(const QKeyEvent *Event) const;
     template <class TDialog> int ExecModal(TDialog *Dialog);
+    void SayNoSound();
 
     const TClock &m_clock;
     QString m_settingsPath;
@@ -226,6 +229,12 @@ private:
     std::unique_ptr<TTrayIcon> m_tray;
     std::unique_ptr<TOutlineOverlay> m_outline;
     TSessionEnd *m_sessionEnd = nullptr;
+    // The notification of the alarm box open now, and whether its event sounds. That no
+    // sound can be heard is said once a run, in the first such notification.
+    TAlarmNotification *m_notice = nullptr;
+    bool m_noticeSounds = false;
+    bool m_lookedForSound = false;
+    bool m_saidNoSound = false;
 
     // Window drag.
     bool Dragging = false;

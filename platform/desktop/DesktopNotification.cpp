@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWindow>
+#include <utility>
 
 namespace {
 
@@ -66,6 +67,18 @@ public:
             close();
         if (m_pending == 0)
             deleteLater();
+    }
+
+    // A line added while the notification is up replaces it with the longer text.
+    void AddLine(const QString &Line)
+    {
+        m_text += QStringLiteral("\n\n") + Line;
+        if (m_withdrawn || !m_known)
+            return;
+        if (m_id != 0)
+            notify();
+        else
+            m_resend = true;
     }
 
 protected:
@@ -124,8 +137,19 @@ private:
         if (m_withdrawn)
             return;
         const QStringList Capabilities = Reply.arguments().value(0).toStringList();
+        m_markup = Capabilities.contains(QStringLiteral("body-markup"));
+        m_actions = Capabilities.contains(QStringLiteral("actions"));
+        if (m_actions)
+            m_bus.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
+                          SLOT(actionInvoked(uint, QString)));
+        m_known = true;
+        notify();
+    }
+
+    void notify()
+    {
         QString Body = m_text;
-        if (Capabilities.contains(QStringLiteral("body-markup")))
+        if (m_markup)
             Body = Body.toHtmlEscaped();
         QVariantMap Hints;
         Hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
@@ -134,14 +158,11 @@ private:
         if (Image.isValid())
             Hints.insert(QStringLiteral("image-data"), Image);
         QStringList Actions;
-        if (Capabilities.contains(QStringLiteral("actions"))) {
+        if (m_actions)
             Actions << QStringLiteral("default") << QStringLiteral("Show");
-            m_bus.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
-                          SLOT(actionInvoked(uint, QString)));
-        }
         QDBusMessage Notify = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
         // Never expires: it goes when the box is closed.
-        Notify << QStringLiteral("Kestrun") << uint(0) << QStringLiteral("kestrun") << AlarmBoxCaption() << Body
+        Notify << QStringLiteral("Kestrun") << m_id << QStringLiteral("kestrun") << AlarmBoxCaption() << Body
                << Actions << Hints << int(0);
         watch(m_bus.asyncCall(Notify), &TNotificationPost::posted);
     }
@@ -156,6 +177,8 @@ private:
         qCDebug(lcUi) << "notification posted, id" << m_id;
         if (m_withdrawn)
             close();
+        else if (std::exchange(m_resend, false))
+            notify();
     }
 
     void close()
@@ -173,6 +196,10 @@ private:
     uint m_id = 0;
     int m_pending = 0;
     bool m_withdrawn = false;
+    bool m_known = false; // the server's capabilities
+    bool m_markup = false;
+    bool m_actions = false;
+    bool m_resend = false; // a line came while the first post was on its way
 };
 
 TAlarmNotification::TAlarmNotification(const QString &Text)
@@ -183,6 +210,12 @@ TAlarmNotification::TAlarmNotification(const QString &Text)
 TAlarmNotification::TAlarmNotification(const QString &Text, const QDBusConnection &Bus)
     : m_post(new TNotificationPost(Text, Bus))
 {
+}
+
+void TAlarmNotification::AddLine(const QString &Line)
+{
+    if (m_post)
+        m_post->AddLine(Line);
 }
 
 TAlarmNotification::~TAlarmNotification()

@@ -19,6 +19,8 @@ public:
     // and the program's icon, and watches for the alarm box that is shown next.
     explicit TAlarmNotification(const QString &Text);
     TAlarmNotification(const QString &Text, const QDBusConnection &Bus);
+    // Adds a paragraph to the text, in the notification already shown too.
+    void AddLine(const QString &Line);
     // Withdraws the notification.
     ~TAlarmNotification();
     TAlarmNotification(const TAlarmNotification &) = delete;

@@ -168,6 +168,30 @@ TEST_F(DesktopNotification, PostedCriticalAsPlainTextAndWithdrawnWhenTheBoxClose
     }
 }
 
+// A line added before the server answered goes into the first post; one added later
+// replaces the notification shown, under its id.
+TEST_F(DesktopNotification, ALineAddedLaterReplacesTheNotification)
+{
+    StartServer();
+    const QString Line = QStringLiteral("No sound device: the alarm is silent");
+    {
+        TAlarmNotification Notice(QStringLiteral("Early"), ClientBus);
+        Notice.AddLine(Line);
+        ASSERT_TRUE(SpinUntil([&] { return !Server.Posted.empty(); }));
+        EXPECT_EQ(Server.Posted.front().Body, QStringLiteral("Early\n\n") + Line);
+    }
+    ASSERT_TRUE(SpinUntil([&] { return Server.Closed.size() == 1; }));
+    Server.Posted.clear();
+    TAlarmNotification Notice(QStringLiteral("Tea"), ClientBus);
+    ASSERT_TRUE(SpinUntil([&] { return !Server.Posted.empty(); }));
+    const uint Id = Server.LastId + 100;
+    Notice.AddLine(Line);
+    ASSERT_TRUE(SpinUntil([&] { return Server.Posted.size() == 2; })) << "not replaced";
+    EXPECT_EQ(Server.Posted[1].Replaces, Id);
+    EXPECT_EQ(Server.Posted[1].Body, QStringLiteral("Tea\n\n") + Line);
+    EXPECT_EQ(Server.Posted[1].Hints.value(QStringLiteral("urgency")).toInt(), 2);
+}
+
 TEST_F(DesktopNotification, BoxClosedBeforeTheServerAnsweredLeavesNothingBehind)
 {
     StartServer();

@@ -1,12 +1,18 @@
+#include "core/AlarmSound.h"
 #include "core/KsCommon.h"
 #include "support/ExecDialog.h"
 #include "ui/OptFrm.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QCheckBox>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -56,8 +62,9 @@ protected:
 TEST_F(OptionsFormTest, WindowAndControlsAsDesigned)
 {
     EXPECT_EQ(Form.windowTitle(), "Sound Options");
-    EXPECT_EQ(Form.minimumSize(), QSize(407, 211));
-    EXPECT_EQ(Form.maximumSize(), QSize(407, 211));
+    // Grown below the first 211 pixels for the sound's own controls.
+    EXPECT_EQ(Form.minimumSize(), QSize(407, 336));
+    EXPECT_EQ(Form.maximumSize(), QSize(407, 336));
     const Qt::WindowFlags Flags = Form.windowFlags();
     EXPECT_TRUE(Flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(Flags & Qt::WindowMinimizeButtonHint);
@@ -318,9 +325,11 @@ TEST_F(OptionsFormTest, TabOrder)
     for (QWidget *W = Form.nextInFocusChain(); W != &Form; W = W->nextInFocusChain())
         if (W->focusPolicy() != Qt::NoFocus)
             Chain.push_back(W);
-    const std::vector<const QWidget *> Expected{Form.FreqTrackBar,      Form.DurTrackBar, Form.OKButton,
-                                                Form.CancelButton,      Form.TestButton,  Form.StopButton,
-                                                Form.Tone2FreqTrackBar, Form.BitBtn1};
+    const std::vector<const QWidget *> Expected{
+        Form.FreqTrackBar,     Form.DurTrackBar,     Form.OKButton,          Form.CancelButton,
+        Form.TestButton,       Form.StopButton,      Form.Tone2FreqTrackBar, Form.BitBtn1,
+        Form.TonesRadioButton, Form.FileRadioButton, Form.SoundFileEdit,     Form.BrowseButton,
+        Form.VolumeTrackBar,   Form.FadeInCheckBox};
     EXPECT_EQ(Chain, Expected);
 
     Form.show();
@@ -333,6 +342,12 @@ TEST_F(OptionsFormTest, TabOrder)
     EXPECT_EQ(Tab(), Form.CancelButton);
     EXPECT_EQ(Tab(), Form.TestButton);
     EXPECT_EQ(Tab(), Form.BitBtn1) << "No Sound is disabled while idle";
+    // Then the sound's own controls; of the two choices only the one taken is a stop.
+    EXPECT_EQ(Tab(), Form.TonesRadioButton);
+    EXPECT_EQ(Tab(), Form.SoundFileEdit);
+    EXPECT_EQ(Tab(), Form.BrowseButton);
+    EXPECT_EQ(Tab(), Form.VolumeTrackBar);
+    EXPECT_EQ(Tab(), Form.FadeInCheckBox);
     EXPECT_EQ(Tab(), Form.OKButton);
 
     // Starting a test from the keyboard hands the focus to No Sound, stopping hands it back.
@@ -384,6 +399,244 @@ TEST_F(OptionsFormTest, AcceleratorsOfTheLabels)
     EXPECT_EQ(QApplication::focusWidget(), Form.FreqTrackBar);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), Form.FreqTrackBar) << "the duration label's key leads nowhere";
+    Form.hide();
+}
+
+// A PCM WAV file of a few frames, made by hand.
+void WriteWav(const QString &Path, int Frames)
+{
+    QByteArray Data(Frames * 2, '\x10');
+    QByteArray B("RIFF");
+    const auto U32 = [&B](quint32 V) {
+        for (int I = 0; I < 4; ++I)
+            B += char((V >> (8 * I)) & 0xFF);
+    };
+    const auto U16 = [&B](quint16 V) {
+        B += char(V & 0xFF);
+        B += char(V >> 8);
+    };
+    U32(36 + quint32(Data.size()));
+    B += "WAVEfmt ";
+    U32(16);
+    U16(1);
+    U16(1);
+    U32(8000);
+    U32(16000);
+    U16(2);
+    U16(16);
+    B += "data";
+    U32(quint32(Data.size()));
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(B + Data);
+}
+
+class TRecordingFile : public TSoundFileOutput
+{
+public:
+    void Prepare(const QString &Path) override { Calls.push_back("prepare " + Path.toStdString()); }
+    void Play(const QString &Path, int32_t Volume, bool FadeIn) override
+    {
+        Calls.push_back("play " + Path.toStdString() + " " + std::to_string(Volume) +
+                        (FadeIn ? " fade" : ""));
+    }
+    void Stop() override { Calls.push_back("stop"); }
+    bool Failed() const override { return false; }
+    std::vector<std::string> Calls;
+};
+
+class OptionsFormSound : public OptionsFormTest
+{
+protected:
+    void SetUp() override
+    {
+        OptionsFormTest::SetUp();
+        SetSoundFileOutput(&File);
+        Form.ShowRefusal = [this](QWidget *, const QString &Said) { Refusals << Said; };
+        Form.ChooseFile = [this](QWidget *, const QString &) { return Chosen; };
+        Good = Dir.filePath(QStringLiteral("bell.wav"));
+        WriteWav(Good, 800);
+        Text = Dir.filePath(QStringLiteral("notes.wav"));
+        QFile F(Text);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("not a sound at all, just words\n");
+    }
+    void TearDown() override
+    {
+        SetSoundFileOutput(nullptr);
+        OptionsFormTest::TearDown();
+    }
+    QString Stored() const
+    {
+        QString Path;
+        int32_t Volume = 0;
+        bool FadeIn = false;
+        Form.StoreSoundTo(Path, Volume, FadeIn);
+        return Path + QStringLiteral(" %1%2").arg(Volume).arg(FadeIn ? " fade" : "");
+    }
+
+    TRecordingFile File;
+    QTemporaryDir Dir;
+    QString Good, Text, Chosen;
+    QStringList Refusals;
+};
+
+TEST_F(OptionsFormSound, ControlsBelowTheOldOnesAndTheirDefaults)
+{
+    for (QWidget *W :
+         std::initializer_list<QWidget *>{Form.TonesRadioButton, Form.FileRadioButton, Form.SoundFileEdit,
+                                          Form.BrowseButton, Form.VolumeTrackBar, Form.FadeInCheckBox})
+        EXPECT_GE(W->y(), 211) << W->metaObject()->className();
+    EXPECT_EQ(Form.TonesRadioButton->text(), "T&wo tones");
+    EXPECT_EQ(Form.FileRadioButton->text(), "Sound f&ile:");
+    EXPECT_EQ(Form.BrowseButton->text(), QStringLiteral("&Browse\u2026"));
+    EXPECT_EQ(Form.FadeInCheckBox->text(), "Start &quietly");
+    EXPECT_TRUE(Form.TonesRadioButton->isChecked());
+    EXPECT_EQ(Form.VolumeTrackBar->minimum(), 0);
+    EXPECT_EQ(Form.VolumeTrackBar->maximum(), 100);
+    EXPECT_EQ(Stored(), " 100");
+    EXPECT_EQ(Form.NoSoundLabel->text(), "No sound device: the alarm is silent");
+    EXPECT_FALSE(Form.NoSoundLabel->isVisibleTo(&Form));
+}
+
+TEST_F(OptionsFormSound, LoadAndStoreTheChoice)
+{
+    Form.LoadSoundFrom(Good, 40, true);
+    EXPECT_TRUE(Form.FileRadioButton->isChecked());
+    EXPECT_EQ(Form.VolumeValueLabel->text(), "40 %");
+    EXPECT_EQ(Stored(), Good + " 40 fade");
+    // The tones chosen: the path stays in its field; a volume beyond the bar shows as 100.
+    Form.LoadSoundFrom(QString(), 250, false);
+    EXPECT_TRUE(Form.TonesRadioButton->isChecked());
+    EXPECT_EQ(Form.SoundFileEdit->text(), Good);
+    EXPECT_EQ(Stored(), " 100");
+    // Typing a path takes the file.
+    Form.SoundFileEdit->setFocus();
+    QTest::keyClicks(Form.SoundFileEdit, "x");
+    EXPECT_TRUE(Form.FileRadioButton->isChecked());
+}
+
+// OK with a file that cannot be played names it and why, and the dialog stays with the
+// focus in the path; the two tones or a good file close it.
+TEST_F(OptionsFormSound, OkRefusesAFileThatCannotBePlayed)
+{
+    struct TCase
+    {
+        QString Path;
+        const char *Why;
+    } Cases[] = {{Dir.filePath(QStringLiteral("gone.flac")), "does not exist"},
+                 {QString(), ""},
+                 {QString(), "not a sound file"},
+                 {QString(), "Choose a sound file"}};
+    Cases[1].Path = Text;
+    Cases[1].Why = "not a sound file";
+    Cases[2].Path = Dir.path();
+    Cases[2].Why = "folder";
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.Why);
+        Refusals.clear();
+        Form.LoadSoundFrom(C.Path, 100, false);
+        Form.SoundFileEdit->setText(C.Path);
+        Form.FileRadioButton->setChecked(true);
+        QTest::mouseClick(Form.OKButton, Qt::LeftButton);
+        ASSERT_EQ(Refusals.size(), 1);
+        EXPECT_THAT(Refusals[0].toStdString(), testing::HasSubstr(C.Why));
+        if (!C.Path.isEmpty()) {
+            EXPECT_THAT(Refusals[0].toStdString(), testing::HasSubstr("\"" + C.Path.toStdString() + "\""));
+        }
+        EXPECT_TRUE(Form.isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), Form.SoundFileEdit);
+    }
+    Form.hide();
+    for (const QString &Path : {QString(), Good}) {
+        Refusals.clear();
+        Form.LoadSoundFrom(Path, 100, false);
+        EXPECT_EQ(ExecWith(Form, [this] { QTest::mouseClick(Form.OKButton, Qt::LeftButton); }),
+                  QDialog::Accepted);
+        EXPECT_TRUE(Refusals.isEmpty());
+    }
+}
+
+TEST_F(OptionsFormSound, BrowseTakesOnlyAFileThatCanBePlayed)
+{
+    Chosen = Text;
+    Form.BrowseButtonClick();
+    ASSERT_EQ(Refusals.size(), 1);
+    EXPECT_THAT(Refusals[0].toStdString(), testing::HasSubstr(Text.toStdString()));
+    EXPECT_TRUE(Form.TonesRadioButton->isChecked());
+    EXPECT_TRUE(Form.SoundFileEdit->text().isEmpty());
+    Chosen = Good;
+    Form.BrowseButtonClick();
+    EXPECT_EQ(Refusals.size(), 1);
+    EXPECT_TRUE(Form.FileRadioButton->isChecked());
+    EXPECT_EQ(Form.SoundFileEdit->text(), Good);
+    Chosen.clear(); // cancelled: nothing changes
+    Form.BrowseButtonClick();
+    EXPECT_EQ(Form.SoundFileEdit->text(), Good);
+}
+
+// Test plays the file as the controls stand, for the test's length, and no tone meanwhile.
+TEST_F(OptionsFormSound, TestPlaysTheChosenFile)
+{
+    Form.LoadFrom(300, 600, 1);
+    Form.LoadSoundFrom(Good, 60, true);
+    Form.TestButtonClick();
+    EXPECT_EQ(RunTestOut(), 2);
+    const std::string G = Good.toStdString();
+    EXPECT_THAT(File.Calls, testing::ElementsAre("prepare " + G, "play " + G + " 60 fade", "stop"));
+    EXPECT_THAT(Tone.Calls, testing::ElementsAre(0.0)) << "only the tone off at the end";
+}
+
+class TUnheardTone : public TRecordingTone
+{
+public:
+    bool Heard() const override { return IsHeard; }
+    void Look() override { ++Looks; }
+    bool IsHeard = true;
+    int Looks = 0;
+};
+
+// The line under Test says so once the output knows nothing can be heard; showing the
+// dialog asks the output to look.
+TEST_F(OptionsFormSound, NoSoundDeviceIsSaidUnderTest)
+{
+    TUnheardTone Unheard;
+    SetToneOutput(&Unheard);
+    Form.LoadFrom(300, 600, 2);
+    Form.show();
+    EXPECT_EQ(Unheard.Looks, 1);
+    EXPECT_FALSE(Form.NoSoundLabel->isVisible());
+    Unheard.IsHeard = false;
+    Form.TestButtonClick();
+    Form.Timer1Timer();
+    EXPECT_TRUE(Form.NoSoundLabel->isVisible());
+    EXPECT_GT(Form.NoSoundLabel->y(), Form.TestButton->geometry().bottom());
+    EXPECT_LT(Form.NoSoundLabel->y(), Form.TonesRadioButton->y());
+    Form.StopButtonClick();
+    Form.hide();
+    SetToneOutput(&Tone);
+}
+
+TEST_F(OptionsFormSound, AcceleratorsOfTheNewControls)
+{
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    QTest::keyClick(&Form, Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Form.VolumeTrackBar);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(Form.VolumeTrackBar->value(), 95);
+    // A button's key clicks it after a short press.
+    const auto Press = [](Qt::Key Key, const std::function<bool()> &Done) {
+        QTest::keyClick(QApplication::focusWidget(), Key, Qt::AltModifier);
+        return QTest::qWaitFor(Done, 2000);
+    };
+    EXPECT_TRUE(Press(Qt::Key_I, [this] { return Form.FileRadioButton->isChecked(); }));
+    EXPECT_TRUE(Press(Qt::Key_W, [this] { return Form.TonesRadioButton->isChecked(); }));
+    EXPECT_TRUE(Press(Qt::Key_Q, [this] { return Form.FadeInCheckBox->isChecked(); }));
+    Chosen = Good;
+    EXPECT_TRUE(Press(Qt::Key_B, [this] { return Form.SoundFileEdit->text() == Good; }));
     Form.hide();
 }
 

@@ -253,6 +253,13 @@ TEST_F(ScaleTest, EveryControlAListenerReachesHasAName)
 // it began, so no window holds the focus in a corner.
 using KeyboardTest = ScaleTest;
 
+// Of a set of choices Tab stops at the one taken; the arrow keys go to the others.
+bool ReachedByArrows(const QWidget *Control)
+{
+    const auto *Radio = qobject_cast<const QRadioButton *>(Control);
+    return Radio && Radio->autoExclusive() && !Radio->isChecked();
+}
+
 TEST_F(KeyboardTest, TabGoesRoundEveryWindowOnVisibleControls)
 {
     for (QWidget *Window : Windows()) {
@@ -267,7 +274,7 @@ TEST_F(KeyboardTest, TabGoesRoundEveryWindowOnVisibleControls)
         std::set<QWidget *> Reachable;
         for (QWidget *Child : Window->findChildren<QWidget *>())
             if (Child->isVisibleTo(Window) && Child->isEnabled() && (Child->focusPolicy() & Qt::TabFocus) &&
-                !Child->focusProxy())
+                !Child->focusProxy() && !ReachedByArrows(Child))
                 Reachable.insert(Child);
         std::set<QWidget *> Visited;
         bool Back = false;
