@@ -18,4 +18,7 @@ public:
     // Milliseconds until the local offset from UTC next changes (daylight saving), or -1
     // when it does not within any span the scheduler sleeps.
     virtual int64_t MSecsToOffsetChange() const { return -1; }
+    // The system's time zone changed: read it again, and forget what was worked out from
+    // the old one.
+    virtual void ZoneChanged() const {}
 };

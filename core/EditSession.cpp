@@ -21,21 +21,6 @@ const TAlarm *EventAtTime(const TAlarmList *List, TDateTime Time, const TAlarm *
     return Found == Self ? nullptr : Found;
 }
 
-// A periodic event's next due moment: its time when that is still to come, otherwise the
-// first of Time + Period, Time + 2 x Period, ... after now (which may pass midnight).
-// Counted in whole milliseconds: added up in floating point, nine quarters of an hour
-// from 08:00 land a hair past 10:15, and at 10:15 sharp 10:15 would count as still to
-// come. The period is at least a second (checked before).
-TDateTime NextStep(const TAlarm &E, TDateTime Now)
-{
-    if (Now < E.Time)
-        return E.Time;
-    const int64_t TimeMs = DayTime::toMSecs(E.Time);
-    const int64_t PeriodMs = DayTime::toMSecs(E.Period);
-    const int64_t Steps = (DayTime::toMSecs(Now) - TimeMs) / PeriodMs + 1;
-    return DayTime::fromMSecs(TimeMs + Steps * PeriodMs);
-}
-
 void SetBit(TAlarm &E, uint16_t Bit, bool On)
 {
     E.Flags = On ? uint16_t(E.Flags | Bit) : uint16_t(E.Flags & ~Bit);
@@ -104,7 +89,7 @@ TEventVerdict checkEventEdit(const TAlarm &Event, const TEventFields &Fields, TD
         V.Placement = TEventVerdict::Insert;
         // A new periodic event is armed as an edited one is, unless the user disabled it.
         if (Periodic && !(Edited.Flags & TAlarm::DoneToday)) {
-            Edited.Next = NextStep(Edited, Now);
+            Edited.Next = NextPeriodicStep(Edited, Now);
             MarkDoneByTime();
             return V;
         }
@@ -119,7 +104,7 @@ TEventVerdict checkEventEdit(const TAlarm &Event, const TEventFields &Fields, TD
             Edited.Flags |= TAlarm::DoneToday;
         Edited.Next = Edited.Time;
     } else {
-        Edited.Next = NextStep(Edited, Now);
+        Edited.Next = NextPeriodicStep(Edited, Now);
     }
     MarkDoneByTime();
     V.Placement = Edited.Time != Event.Time ? TEventVerdict::Move : TEventVerdict::StaysPut;

@@ -42,6 +42,33 @@ void TSchedulerTick::TimerTimer()
     }
 }
 
+int TSchedulerTick::ZoneChanged()
+{
+    if (m_clock.CurrentDate() != LastTickDate)
+        return 0;
+    const TDateTime Now = m_clock.CurrentTimeOfDay();
+    int Changed = 0;
+    for (int32_t I = 0; I < m_host.EventCount(); ++I) {
+        TAlarm *E = m_host.EventAt(I);
+        const TDateTime Before = E->Next;
+        const uint16_t FlagsBefore = E->Flags;
+        if ((E->Flags & TAlarm::DoneToday) && E->DoneByTime && Now < E->Time) {
+            E->Flags &= static_cast<uint16_t>(~TAlarm::DoneToday);
+            E->DoneByTime = false;
+            E->Next = E->Time;
+        } else if ((E->Flags & TAlarm::Periodic) && !(E->Flags & TAlarm::DoneToday)) {
+            E->Next = NextPeriodicStep(*E, Now);
+        }
+        if (E->Next != Before || E->Flags != FlagsBefore) {
+            ++Changed;
+            qCInfo(lcTick).noquote() << "new time zone: event" << E->GetTimeText() << "next due at"
+                                     << FormatTimeText(E->Next)
+                                     << ((E->Flags & TAlarm::DoneToday) ? "(done today)" : "");
+        }
+    }
+    return Changed;
+}
+
 void TSchedulerTick::Fire(TAlarm *E)
 {
     // Mark before the box opens, so that nested ticks do not fire it again.

@@ -38,6 +38,13 @@ public:
 
     void TimerTimer();
 
+    // The local time jumped because the time zone changed, the date staying (a new date
+    // is the next tick's roll-over). Each event is armed for its local time in the new
+    // zone: one marked done only because its time had passed (DoneByTime) fires today
+    // when that time lies ahead again; a periodic one goes on from its first step after
+    // now. A firing and the user's "Disable" stay. Returns how many events changed.
+    int ZoneChanged();
+
 private:
     void Fire(TAlarm *E);
 

@@ -170,3 +170,18 @@ int32_t CompareAlarmTimes(const TAlarm *A, const TAlarm *B)
         return -1;
     return 0;
 }
+
+// Counted in whole milliseconds: added up in floating point, nine quarters of an hour
+// from 08:00 land a hair past 10:15, and at 10:15 sharp 10:15 would count as still to
+// come.
+TDateTime NextPeriodicStep(const TAlarm &E, TDateTime Now)
+{
+    if (Now < E.Time)
+        return E.Time;
+    const int64_t TimeMs = DayTime::toMSecs(E.Time);
+    const int64_t PeriodMs = DayTime::toMSecs(E.Period);
+    if (PeriodMs <= 0)
+        return E.Time;
+    const int64_t Steps = (DayTime::toMSecs(Now) - TimeMs) / PeriodMs + 1;
+    return DayTime::fromMSecs(TimeMs + Steps * PeriodMs);
+}

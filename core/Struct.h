@@ -42,6 +42,11 @@ public:
     QString GetPeriodText() const;
 };
 
+// A periodic event's next due moment: its time when that is still to come, otherwise the
+// first of Time + Period, Time + 2 x Period, ... after Now (which may pass midnight).
+// A period of less than a millisecond gives Time.
+TDateTime NextPeriodicStep(const TAlarm &E, TDateTime Now);
+
 // The sorted list's compare callback for events: the sign of A.Time - B.Time.
 int32_t CompareAlarmTimes(const TAlarm *A, const TAlarm *B);
 

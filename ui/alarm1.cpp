@@ -15,6 +15,7 @@
 #include "core/QtSignalTimer.h"
 #include "platform/desktop/ScreenMetrics.h"
 #include "platform/system/SessionEnd.h"
+#include "platform/system/TimeZoneWatch.h"
 #include "platform/desktop/SystemColors.h"
 #include "platform/desktop/TitleBar.h"
 #include "platform/desktop/TrayIcon.h"
@@ -227,6 +228,7 @@ void TMainForm::FormCreate()
     connect(m_sessionEnd, &TSessionEnd::endNow, this, &TMainForm::EndSessionHook);
     connect(m_sessionEnd, &TSessionEnd::commitData, this,
             [this] { CommitDataRequest([this] { return m_sessionEnd->AllowsInteraction(); }); });
+    connect(new TTimeZoneWatch(this), &TTimeZoneWatch::changed, this, &TMainForm::TimeZoneChanged);
     SetHelpFile(HelpFilePath());
     Tick.LastTickDate = m_clock.CurrentDate();
     try {
@@ -262,6 +264,15 @@ void TMainForm::ScheduleTimer()
     qCInfo(lcTick).noquote() << "next tick in" << N.InMSecs << "ms, at"
                              << FormatTimeText(DayTime::fromMSecs(N.LocalMSecs % DayTime::MSecsPerDay))
                              << N.Describe() << (N.Alarm ? N.Alarm->GetTimeText() : QString());
+}
+
+void TMainForm::TimeZoneChanged()
+{
+    m_clock.ZoneChanged();
+    qCInfo(lcTick).noquote() << "time zone changed: the local time is now" << FormatTimeText(m_clock.CurrentTimeOfDay());
+    Tick.ZoneChanged();
+    // The timer sleeps until a moment worked out from the old zone's local time.
+    ScheduleTimer();
 }
 
 void TMainForm::TimerTimer()

@@ -136,6 +136,9 @@ public:
     void StartAtLogin1Click();
     void HelpButtonClick();
     void TimerTimer();
+    // The system's time zone changed: the clock reads it again and the next tick is worked
+    // out anew, so events fire at their local time in the new zone.
+    void TimeZoneChanged();
     // The program must end now (SIGTERM, SIGHUP, the session's end): it saves, or keeps a
     // recovery file when it cannot, and ends.
     void EndSessionHook(const QString &Why);

@@ -56,3 +56,12 @@ int64_t TSystemClock::MSecsToOffsetChange() const
     }
     return m_changeAt == INT64_MAX ? -1 : m_changeAt - Utc;
 }
+
+void TSystemClock::ZoneChanged() const
+{
+    tzset();
+    m_validFrom = 1;
+    m_validUntil = 0;
+    m_changeFrom = 1;
+    m_changeAt = 0;
+}

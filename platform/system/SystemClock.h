@@ -14,6 +14,8 @@ public:
     TDateTime CurrentTimeOfDay() const override;
     // From the time zone's own table of transitions.
     int64_t MSecsToOffsetChange() const override;
+    // tzset(): localtime_r alone never reads the zone again.
+    void ZoneChanged() const override;
 
     // Local milliseconds since the Unix epoch.
     int64_t LocalMSecs() const;

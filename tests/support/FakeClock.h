@@ -13,6 +13,8 @@ public:
 
     TDateTime CurrentDate() const override { return Date; }
     TDateTime CurrentTimeOfDay() const override { return Seconds / 86400.0; }
+    mutable int ZoneChanges = 0;
+    void ZoneChanged() const override { ++ZoneChanges; }
 
     void Set(int H, int M, int S, int Ms = 0) { Seconds = H * 3600 + M * 60 + S + Ms / 1000.0; }
     // Moves on by Secs, rolling the date over at midnight.

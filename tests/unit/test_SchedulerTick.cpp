@@ -347,3 +347,56 @@ TEST(SchedulerTick, ClockPutBackADayWhileABoxIsOpenReArmsOnce)
     EXPECT_EQ(H.Shown.count("box"), 2);
     EXPECT_EQ(H.Tick.LastTickDate, Day - 1);
 }
+
+// A new time zone moves the local time under the events: each is armed for its local time
+// in the new zone. Here the zone moves three hours west, from 15:00 to 12:00.
+TEST(SchedulerTick, NewTimeZoneArmsEachEventForItsLocalTimeThere)
+{
+    struct TCase
+    {
+        const char *What;
+        int Hour;
+        uint16_t Flags;
+        bool DoneByTime;
+        double PeriodSecs;
+        bool DoneAfter;
+        TDateTime NextAfter;
+    };
+    constexpr uint16_t Done = TAlarm::DoneToday;
+    const TCase Cases[] = {
+        {"passed only by the old zone's time: fires at 13:00", 13, Persistent | Done, true, 0, false, Hms(13, 0)},
+        {"passed in the new zone too: stays done", 11, Persistent | Done, true, 0, true, Hms(11, 0)},
+        {"fired in the old zone: stays done", 14, Persistent | Done, false, 0, true, Hms(14, 0)},
+        {"disabled by the user: stays done", 16, Persistent | Done, false, 0, true, Hms(16, 0)},
+        {"still ahead: untouched", 17, Persistent, false, 0, false, Hms(17, 0)},
+        {"periodic, next step at 15:30: goes on at 12:30", 8, Periodic, false, 1800, false, Hms(12, 30)},
+    };
+    TFakeTickHost H;
+    H.Clock.Set(15, 0, 0);
+    H.Tick.LastTickDate = H.Clock.Date;
+    for (const TCase &C : Cases) {
+        TAlarm *E = H.Add(C.Hour, 0, 0, C.Flags, C.What, C.PeriodSecs);
+        E->DoneByTime = C.DoneByTime;
+        if (C.PeriodSecs)
+            E->Next = Hms(15, 30);
+    }
+    H.Clock.Set(12, 0, 0);
+    EXPECT_EQ(H.Tick.ZoneChanged(), 2);
+    for (int32_t I = 0; I < H.List.Count(); ++I) {
+        const TAlarm *E = H.List.Get(I);
+        const TCase &C = *std::find_if(std::begin(Cases), std::end(Cases),
+                                       [&](const TCase &K) { return E->Message == K.What; });
+        SCOPED_TRACE(C.What);
+        EXPECT_EQ(bool(E->Flags & TAlarm::DoneToday), C.DoneAfter);
+        EXPECT_EQ(E->Next, C.NextAfter);
+    }
+    // The re-armed event fires at 13:00 in the new zone; the periodic one at 12:30 and 13:00.
+    H.RunFor(3600);
+    EXPECT_THAT(H.Shown, ElementsAre("periodic, next step at 15:30: goes on at 12:30",
+                                     "passed only by the old zone's time: fires at 13:00",
+                                     "periodic, next step at 15:30: goes on at 12:30"));
+
+    // A new date is left to the roll-over.
+    H.Clock.Date += 1;
+    EXPECT_EQ(H.Tick.ZoneChanged(), 0);
+}

@@ -1084,6 +1084,30 @@ TEST_F(alarm1, CommandsArmTheTimerForTheNextEvent)
     Form->Timer->stop();
 }
 
+// A new time zone moves the local time under the sleeping timer: the clock reads the zone
+// again and the timer wakes for the event's local time in the new zone.
+TEST_F(alarm1, TimeZoneChangeArmsTheTimerForTheNewLocalTime)
+{
+    Add(Hms(11, 0), TAlarm::Persistent, "eleven");
+    Clock.Set(10, 0, 0);
+    Form->ScheduleTimer();
+    EXPECT_EQ(Form->Timer->interval(), 3600 * 1000 + 3);
+    // Three hours west: the event is four hours away now.
+    Clock.Set(7, 0, 0);
+    Form->TimeZoneChanged();
+    EXPECT_EQ(Clock.ZoneChanges, 1);
+    EXPECT_EQ(Form->Timer->interval(), 4 * 3600 * 1000 + 3);
+    // East, past the event's local time: due at the next second, and it fires.
+    Clock.Set(11, 30, 0, 500);
+    Form->TimeZoneChanged();
+    EXPECT_EQ(Form->Timer->interval(), 500 + 3);
+    AlarmBoxes.clear();
+    Form->TimerTimer();
+    ASSERT_EQ(AlarmBoxes.size(), 1u);
+    EXPECT_EQ(AlarmBoxes[0].Text, "eleven");
+    Form->Timer->stop();
+}
+
 TEST_F(alarm1, FormCreateStartsTheTimer)
 {
     Form = std::make_unique<TMainForm>(Clock, IniPath());
