@@ -179,12 +179,54 @@ bool IsQuotedPair(const QString &S)
 // A stored value as it is read: one pair of matching quotes round the whole value goes,
 // as the platform's reader does. Blanks inside the quotes are trimmed as well, and so are
 // any a cut leaves at the end: a value read is always one a save writes back unchanged.
-QString ValueOf(const char *Stored)
+// Trimmed, when given, tells whether blanks inside the quotes went.
+QString ValueOf(const char *Stored, bool *Trimmed = nullptr)
 {
     QString V = QString::fromUtf8(Stored);
-    if (IsQuotedPair(V))
-        V = TrimBlanks(V.mid(1, V.size() - 2));
+    if (IsQuotedPair(V)) {
+        const QString Inner = V.mid(1, V.size() - 2);
+        V = TrimBlanks(Inner);
+        if (Trimmed)
+            *Trimmed = V.size() != Inner.size();
+    }
     return WithoutTrailingBlanks(LeftCharacters(V, TIniFile::MaxValueLength));
+}
+
+// A comment to write above a key: every line a comment, no empty lines.
+std::string CommentLines(const QString &Comment)
+{
+    std::string Out;
+    for (const QString &L : Comment.split(QLatin1Char('\n'))) {
+        const QString Line = TrimBlanks(OneLine(L));
+        if (Line.isEmpty())
+            continue;
+        if (!Out.empty())
+            Out.push_back('\n');
+        if (!IsCommentChar(Line.front().toLatin1()))
+            Out += "; ";
+        Out += Line.toStdString();
+    }
+    return Out;
+}
+
+// The name inside a section line's brackets, blanks aside, in lower case; empty for any
+// other line.
+std::string SectionName(std::string_view L)
+{
+    const size_t First = L.find_first_not_of(" \t");
+    if (First == std::string_view::npos || L[First] != '[')
+        return {};
+    const size_t Close = L.find(']', First);
+    if (Close == std::string_view::npos)
+        return {};
+    std::string_view Name = L.substr(First + 1, Close - First - 1);
+    const size_t B = Name.find_first_not_of(" \t"), E = Name.find_last_not_of(" \t");
+    Name = B == std::string_view::npos ? std::string_view() : Name.substr(B, E - B + 1);
+    std::string Lower(Name);
+    for (char &C : Lower)
+        if (C >= 'A' && C <= 'Z')
+            C = char(C - 'A' + 'a');
+    return Lower.empty() ? std::string("\0", 1) : Lower;
 }
 
 // The text to store for Value so that ValueOf gives it back (blanks aside).
@@ -224,15 +266,25 @@ struct TIniFile::TImpl
     QString ReadError;
     QByteArray Original;
     QString ConvertedFrom;
-    QList<TIniFile::TLine> Malformed;
+    QList<TIniFile::TLine> Malformed, Nul, Repeated;
     mutable QStringList Unreadable;
+    mutable QList<QPair<QString, QString>> Changed;
     std::string Trailer;
     // The comment above an erased section, for the section written anew.
     std::map<std::string, std::string> ErasedComments;
 
-    // The first value stored under Key, or null.
-    const char *Find(const QByteArray &Section, const QByteArray &Key) const
+    void NoteChange(const QString &Entry, const QString &Why) const
     {
+        const QPair<QString, QString> C{Entry, Why};
+        if (!Changed.contains(C))
+            Changed.append(C);
+    }
+
+    // The first value stored under Key, or null. A later key of that name, which a save
+    // drops, and blanks inside quotes, which a save drops, are noted.
+    const char *Find(const QString &SectionName, const QString &KeyName) const
+    {
+        const QByteArray Section = SectionName.toUtf8(), Key = KeyName.toUtf8();
         const TIni::TKeyVal *Keys = Ini.GetSection(Section.constData());
         if (!Keys)
             return nullptr;
@@ -240,7 +292,26 @@ struct TIniFile::TImpl
         auto It = Keys->lower_bound(Probe);
         if (It == Keys->end() || Keys->key_comp()(Probe, It->first))
             return nullptr;
+        // Equal names stand in file order.
+        for (auto Later = std::next(It); Later != Keys->end() && !Keys->key_comp()(Probe, Later->first); ++Later)
+            NoteChange(Entry(SectionName, Later->first.pItem, Later->second),
+                       QStringLiteral("left out: a key of that name above"));
+        NoteTrimmed(SectionName, It->first.pItem, It->second);
         return It->second;
+    }
+
+    void NoteTrimmed(const QString &SectionName, const char *Key, const char *Stored) const
+    {
+        bool Trimmed = false;
+        ValueOf(Stored, &Trimmed);
+        if (Trimmed)
+            NoteChange(Entry(SectionName, Key, Stored), QStringLiteral("blanks inside the quotes are not kept"));
+    }
+
+    static QString Entry(const QString &SectionName, const char *Key, const char *Stored)
+    {
+        return QLatin1Char('[') + SectionName + QStringLiteral("] ") + QString::fromUtf8(Key) +
+               QLatin1Char('=') + QString::fromUtf8(Stored);
     }
 };
 
@@ -265,23 +336,36 @@ TIniFile::TIniFile(const QString &FileName) : d(std::make_unique<TImpl>())
         return;
     }
     d->Original = Raw;
-    const QByteArray Normal = NormalizeText(Raw, &d->ConvertedFrom);
+    const QByteArray Normal = Normalize(Raw, &d->ConvertedFrom, true);
     if (!d->ConvertedFrom.isEmpty())
         qCInfo(lcSettings) << d->Path << "is" << d->ConvertedFrom << "text: read converted, saved as UTF-8";
     // Malformed lines never reach the parser, which would misread the lines after them.
     QByteArray Text;
     Text.reserve(Normal.size());
     int Number = 0;
-    for (const std::string_view Read : SplitLines(Normal)) {
+    std::vector<std::string> Sections;
+    for (std::string_view Read : SplitLines(Normal)) {
         ++Number;
         // A byte-order mark at the start of a line (blanks aside) is no part of a name:
         // the reader drops one at the top of the file, where a save could bring the line.
         std::string Line(Read);
+        if (Line.find('\0') != std::string::npos) {
+            std::replace(Line.begin(), Line.end(), '\0', ' ');
+            d->Nul.append({Number, QString::fromUtf8(Line.data(), qsizetype(Line.size()))});
+            Read = Line;
+        }
         for (size_t B = Line.find_first_not_of(" \t");
              B != std::string::npos && Line.compare(B, 3, "\xEF\xBB\xBF") == 0;
              B = Line.find_first_not_of(" \t"))
             Line.erase(B, 3);
         const std::string_view L = Line;
+        // The parser gives a section named twice one set of keys, saved under the first.
+        if (const std::string Name = SectionName(L); !Name.empty()) {
+            if (std::find(Sections.begin(), Sections.end(), Name) != Sections.end())
+                d->Repeated.append({Number, QString::fromUtf8(Read.data(), qsizetype(Read.size()))});
+            else
+                Sections.push_back(Name);
+        }
         if (IsMalformed(L)) {
             d->Malformed.append({Number, QString::fromUtf8(Read.data(), qsizetype(Read.size()))});
             qCInfo(lcSettings) << "line" << Number << "of" << d->Path << "is not a section, key or comment";
@@ -305,6 +389,21 @@ TIniFile::TIniFile(const QString &FileName) : d(std::make_unique<TImpl>())
 QList<TIniFile::TLine> TIniFile::MalformedLines() const
 {
     return d->Malformed;
+}
+
+QList<TIniFile::TLine> TIniFile::NulLines() const
+{
+    return d->Nul;
+}
+
+QList<TIniFile::TLine> TIniFile::RepeatedSections() const
+{
+    return d->Repeated;
+}
+
+QList<QPair<QString, QString>> TIniFile::ChangedValues() const
+{
+    return d->Changed;
 }
 
 QString TIniFile::ConvertedFrom() const
@@ -336,7 +435,7 @@ QString TIniFile::FileName() const
 
 QString TIniFile::ReadString(const QString &Section, const QString &Ident, const QString &Default) const
 {
-    const char *V = d->Find(Section.toUtf8(), Ident.toUtf8());
+    const char *V = d->Find(Section, Ident);
     if (!V)
         return Default;
     return ValueOf(V);
@@ -344,7 +443,7 @@ QString TIniFile::ReadString(const QString &Section, const QString &Ident, const
 
 int32_t TIniFile::ReadInteger(const QString &Section, const QString &Ident, int32_t Default) const
 {
-    const char *V = d->Find(Section.toUtf8(), Ident.toUtf8());
+    const char *V = d->Find(Section, Ident);
     if (!V)
         return Default;
     const QString Text = ValueOf(V);
@@ -391,6 +490,7 @@ QList<QPair<QString, QString>> TIniFile::ReadSectionValues(const QString &Sectio
               [](const auto *A, const auto *B) { return A->first.nOrder < B->first.nOrder; });
     Pairs.reserve(qsizetype(First.size()));
     for (const auto *P : First) {
+        d->NoteTrimmed(Section, P->first.pItem, P->second);
         QString V = ValueOf(P->second);
         if (!V.isEmpty())
             Pairs.append({QString::fromUtf8(P->first.pItem), std::move(V)});
@@ -405,6 +505,25 @@ bool TIniFile::SectionExists(const QString &Section) const
 
 void TIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
 {
+    WriteString(Section, Ident, Value, QString());
+}
+
+QString TIniFile::KeyComment(const QString &Section, const QString &Ident) const
+{
+    const TIni::TKeyVal *Keys = d->Ini.GetSection(Section.toUtf8().constData());
+    if (!Keys)
+        return {};
+    const QByteArray Key = Ident.toUtf8();
+    const TIni::Entry Probe(Key.constData());
+    auto It = Keys->lower_bound(Probe);
+    if (It == Keys->end() || Keys->key_comp()(Probe, It->first) || !It->first.pComment)
+        return {};
+    return QString::fromUtf8(It->first.pComment);
+}
+
+void TIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value,
+                           const QString &Comment)
+{
     const QByteArray S = OneLine(Section).toUtf8();
     const QByteArray K = OneLine(Ident).toUtf8();
     const QByteArray V = StoredForm(Value).toUtf8();
@@ -416,7 +535,8 @@ void TIniFile::WriteString(const QString &Section, const QString &Ident, const Q
         }
     }
     // Replacing keeps the key's place and the comment above it.
-    Check(d->Ini.SetValue(S.constData(), K.constData(), V.constData(), nullptr, true));
+    const std::string C = CommentLines(Comment);
+    Check(d->Ini.SetValue(S.constData(), K.constData(), V.constData(), C.empty() ? nullptr : C.c_str(), true));
 }
 
 void TIniFile::WriteInteger(const QString &Section, const QString &Ident, int32_t Value)
@@ -543,11 +663,40 @@ bool TIniFile::ParseInteger(QStringView Text, int32_t &Value)
 
 QByteArray TIniFile::NormalizeText(const QByteArray &Raw, QString *Converted)
 {
-    const bool Le = Raw.startsWith("\xFF\xFE"), Be = Raw.startsWith("\xFE\xFF");
+    return Normalize(Raw, Converted, false);
+}
+
+namespace {
+
+// UTF-16 written without a byte-order mark, of characters up to U+00FF: every other
+// byte is zero (the high one), and the others are not all zero. Files of other text
+// cannot be told from UTF-8 or Windows-1252 this way and are left to those readers.
+bool AlternateBytesZero(const QByteArray &Raw, int Offset)
+{
+    if (Raw.size() < 2 || Raw.size() % 2 != 0)
+        return false;
+    bool Other = false;
+    for (qsizetype I = 0; I < Raw.size(); I += 2) {
+        if (Raw[I + Offset] != '\0')
+            return false;
+        Other = Other || Raw[I + 1 - Offset] != '\0';
+    }
+    return Other;
+}
+
+} // namespace
+
+QByteArray TIniFile::Normalize(const QByteArray &Raw, QString *Converted, bool KeepNul)
+{
+    const bool MarkLe = Raw.startsWith("\xFF\xFE"), MarkBe = Raw.startsWith("\xFE\xFF");
+    const bool BareLe = !MarkLe && !MarkBe && AlternateBytesZero(Raw, 1);
+    const bool BareBe = !MarkLe && !MarkBe && !BareLe && AlternateBytesZero(Raw, 0);
+    const bool Le = MarkLe || BareLe, Be = MarkBe || BareBe;
     if (Le || Be) {
+        const qsizetype Mark = MarkLe || MarkBe ? 2 : 0;
         // An odd last byte is half a character and is dropped.
-        const qsizetype N = (Raw.size() - 2) / 2;
-        const auto *P = reinterpret_cast<const unsigned char *>(Raw.constData()) + 2;
+        const qsizetype N = (Raw.size() - Mark) / 2;
+        const auto *P = reinterpret_cast<const unsigned char *>(Raw.constData()) + Mark;
         QString S(N, Qt::Uninitialized);
         for (qsizetype I = 0; I < N; ++I) {
             const char16_t Lo = P[2 * I], Hi = P[2 * I + 1];
@@ -555,7 +704,8 @@ QByteArray TIniFile::NormalizeText(const QByteArray &Raw, QString *Converted)
         }
         if (S.endsWith(QChar(0x1A)))
             S.chop(1);
-        S.replace(QChar(0), QLatin1Char(' '));
+        if (!KeepNul)
+            S.replace(QChar(0), QLatin1Char(' '));
         if (Converted)
             *Converted = Le ? QStringLiteral("UTF-16 LE") : QStringLiteral("UTF-16 BE");
         return S.toUtf8();
@@ -568,9 +718,12 @@ QByteArray TIniFile::NormalizeText(const QByteArray &Raw, QString *Converted)
     // The end-of-file mark of old editors ends the text.
     if (Text.endsWith('\x1A'))
         Text.chop(1);
-    Text.replace('\0', ' ');
+    if (!KeepNul)
+        Text.replace('\0', ' ');
     if (IsValidUtf8(Text.constData(), Text.size()))
         return Text;
+    if (Converted)
+        *Converted = QStringLiteral("Windows-1252");
     QByteArray Out;
     Out.reserve(Text.size() + Text.size() / 8);
     qsizetype Start = 0;

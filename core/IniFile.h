@@ -48,6 +48,11 @@ public:
     // itself begins and ends with the same quote is written inside one more pair, so that
     // it reads back as it was.
     void WriteString(const QString &Section, const QString &Ident, const QString &Value);
+    // The same, with comment lines (each beginning with ";" or "#") written above the key.
+    void WriteString(const QString &Section, const QString &Ident, const QString &Value, const QString &Comment);
+    // The comment lines above the first key of that name, as the file has them; empty
+    // when there are none.
+    QString KeyComment(const QString &Section, const QString &Ident) const;
     void WriteInteger(const QString &Section, const QString &Ident, int32_t Value);
     void WriteBool(const QString &Section, const QString &Ident, bool Value);
     void EraseSection(const QString &Section);
@@ -62,10 +67,12 @@ public:
     // Decimal with an optional sign after leading blanks, or hexadecimal after "0x", "0X"
     // or "$" (up to 32 bits). False for anything else, or a decimal outside 32 bits.
     static bool ParseInteger(QStringView Text, int32_t &Value);
-    // File bytes as UTF-8: UTF-16 with a byte-order mark is read as its text; otherwise a
-    // line that is not valid UTF-8 is taken as Windows-1252. A leading byte-order mark and
-    // one end-of-file mark (Ctrl-Z) as the very last character are dropped, NUL becomes
-    // a blank. Converted, when given, names the encoding a UTF-16 file was read from.
+    // File bytes as UTF-8: UTF-16 with a byte-order mark is read as its text, and so is
+    // UTF-16 without one whose every other byte is zero; otherwise a line that is not
+    // valid UTF-8 is taken as Windows-1252. A leading byte-order mark and one end-of-file
+    // mark (Ctrl-Z) as the very last character are dropped, NUL becomes a blank.
+    // Converted, when given, names the encoding the text was read from when it was not
+    // UTF-8 ("UTF-16 LE", "UTF-16 BE", "Windows-1252").
     static QByteArray NormalizeText(const QByteArray &Raw, QString *Converted = nullptr);
 
     // A line of the file that the reader could not use and that a save leaves out: a
@@ -77,12 +84,21 @@ public:
         bool operator==(const TLine &) const = default;
     };
     QList<TLine> MalformedLines() const;
-    // "UTF-16 LE" or "UTF-16 BE" when the file was read from UTF-16 (a save writes
-    // UTF-8); empty otherwise.
+    // Lines a save writes otherwise although the reader used them: one holding a NUL
+    // byte (read as a blank), and the name of a section that stands in the file before
+    // (its keys are read, and saved, as the first one's).
+    QList<TLine> NulLines() const;
+    QList<TLine> RepeatedSections() const;
+    // The encoding the file was read from when a save, which writes UTF-8, changes its
+    // bytes: "UTF-16 LE", "UTF-16 BE" or "Windows-1252"; empty otherwise.
     QString ConvertedFrom() const;
     // Why a file that exists could not be read ("Permission denied", a folder); empty
     // when it was read or is missing. Such a file is never written over.
     QString ReadError() const;
+    // Keys read whose line a save writes otherwise: a value with blanks inside its quotes
+    // (read without them), or a later key of a name already read (a save keeps the
+    // first). Each as "[Section] Key=value as stored" and why, in the order read.
+    QList<QPair<QString, QString>> ChangedValues() const;
     // The file's bytes as they were read; empty for a missing file.
     QByteArray OriginalBytes() const;
     // Keys read as integers or booleans whose (non-empty) value is no number, as
@@ -90,6 +106,9 @@ public:
     QStringList UnreadableValues() const;
 
 private:
+    // NormalizeText, with NUL kept for the reader to note where it stood.
+    static QByteArray Normalize(const QByteArray &Raw, QString *Converted, bool KeepNul);
+
     struct TImpl;
     std::unique_ptr<TImpl> d;
 };

@@ -228,6 +228,12 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
                                   L.Text.trimmed().startsWith(QLatin1Char('['))
                                       ? QStringLiteral("left out: a section name without its \"]\"")
                                       : QStringLiteral("left out: not a section, key or comment"));
+    for (const TIniFile::TLine &L : Ini.NulLines())
+        R.NotKept << NotKeptEntry(QStringLiteral("Line %1: ").arg(L.Number) + L.Text.trimmed(),
+                                  QStringLiteral("a NUL byte read as a blank"));
+    for (const TIniFile::TLine &L : Ini.RepeatedSections())
+        R.NotKept << NotKeptEntry(QStringLiteral("Line %1: ").arg(L.Number) + L.Text.trimmed(),
+                                  QStringLiteral("a second section of that name: its keys are saved in the first"));
     // Whatever way the load ends, the report is complete and logged.
     struct TFinish
     {
@@ -235,6 +241,8 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
         TSettingsLoadReport &R;
         ~TFinish()
         {
+            for (const auto &[Entry, Why] : Ini.ChangedValues())
+                R.NotKept << NotKeptEntry(Entry, Why);
             for (const QString &V : Ini.UnreadableValues())
                 R.NotKept << NotKeptEntry(V, QStringLiteral("not a number: the default is used"));
             R.BackupPending = !R.NotKept.isEmpty() || !R.ConvertedFrom.isEmpty();
@@ -305,13 +313,14 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
     {
         QStringView Digits;
         const QString *Line;
+        const QString *Key; // as the file spells it
     };
     std::vector<TNumbered> Lines;
     Lines.reserve(size_t(Pairs.size()));
     for (const auto &P : Pairs) {
         const QStringView Digits = EventNumber(P.first);
         if (!Digits.isEmpty())
-            Lines.push_back({Digits, &P.second});
+            Lines.push_back({Digits, &P.second, &P.first});
         else
             R.NotKept << NotKeptEntry(EventsEntry(P.first, P.second),
                                       QStringLiteral("left out: not an event key"));
@@ -370,6 +379,8 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
                                       N->Line->startsWith(Saved)
                                           ? QStringLiteral("the message is cut after 255 characters")
                                           : QStringLiteral("read as ") + Saved);
+        // Comments above an event's line go with the event, wherever the save puts it.
+        Alarm->Comment = Ini.KeyComment(EventsSection, *N->Key);
         Target.AddItem(Alarm);
     }
     qCInfo(lcSettings) << "loaded" << Path << List->Count() << "events," << Dropped
@@ -437,7 +448,7 @@ void Save(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Rep
         const TAlarm *Alarm = List->Get(I);
         if (!(Alarm->Flags & TAlarm::Persistent))
             continue;
-        Ini.WriteString(EventsSection, EventKey + QString::number(K), FormatEventLine(*Alarm));
+        Ini.WriteString(EventsSection, EventKey + QString::number(K), FormatEventLine(*Alarm), Alarm->Comment);
         ++K;
     }
 

@@ -83,7 +83,7 @@ struct TSettingsLoadReport
 {
     QString Path;          // the file read
     QStringList NotKept;   // one entry per line: the line, then why
-    QString ConvertedFrom; // "UTF-16 LE" or "UTF-16 BE" when the file was converted
+    QString ConvertedFrom; // "UTF-16 LE", "UTF-16 BE" or "Windows-1252" when the file was converted
     QByteArray Original;   // the file's bytes as read
     bool BackupPending = false;
     // Why the file, which exists, could not be read; the run then never writes over it.

@@ -31,6 +31,9 @@ public:
     // DoneToday was set only because Time had already passed when the event was loaded
     // or accepted, not by the user's "Disable" nor by a firing. Not stored.
     bool DoneByTime = false;
+    // Comment lines that stood above the event's line in the settings file, written
+    // above it again.
+    QString Comment;
 
     virtual bool IsDue(TDateTime Moment) const { return Next <= Moment; }
 

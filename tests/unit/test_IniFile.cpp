@@ -269,7 +269,13 @@ TEST(IniFileParse, Utf16WithAMarkIsReadAsItsTextAndCtrlZEndsTheText)
          "b\n",
          ""},
         {"utf-8 mark and Ctrl-Z", "\xEF\xBB\xBFk=v\x1A", "k=v", ""},
-        {"Windows-1252 and Ctrl-Z", "k=\xE9\x1A", "k=\xC3\xA9", ""},
+        {"Windows-1252 and Ctrl-Z", "k=\xE9\x1A", "k=\xC3\xA9", "Windows-1252"},
+        // Without a mark: every other byte zero.
+        {"utf-16 le, no mark", QByteArray("k\0=\0\xE9\0\n\0", 8), "k=\xC3\xA9\n", "UTF-16 LE"},
+        {"utf-16 be, no mark", QByteArray("\0k\0=\0v", 6), "k=v", "UTF-16 BE"},
+        {"an odd size is no utf-16", QByteArray("k\0=\0v", 5), "k = v", ""},
+        {"zeros only", QByteArray("\0\0", 2), "  ", ""},
+        {"one NUL in utf-8", QByteArray("k=\0v", 4), "k= v", ""},
     };
     for (const TCase &C : Cases) {
         QString Converted = QStringLiteral("unset");

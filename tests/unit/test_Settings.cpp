@@ -626,9 +626,23 @@ TEST_F(SettingsFile, ForeignKeysAndCommentsStayAndEventsAreWrittenAnewAtTheEnd)
     EXPECT_TRUE(Text.startsWith("; my settings\n\n[Sound]\n\n; louder\nTone1=900\nVolume=11\nTone2="))
         << Text.toStdString();
     EXPECT_TRUE(Text.contains("\n[Plugin]\nKey=Value\n")) << Text.toStdString();
-    EXPECT_TRUE(Text.endsWith("\n[Events]\nEvent0=07:00:00 0 0 0 wake\n\n; last words\n"))
+    EXPECT_TRUE(Text.endsWith("\n[Events]\n\n; morning\nEvent0=07:00:00 0 0 0 wake\n\n; last words\n"))
         << Text.toStdString();
     EXPECT_FALSE(Text.contains("Stray"));
+}
+
+// A comment goes with its event: the event above it gone, it stands above the next number.
+TEST_F(SettingsFile, CommentAboveAnEventMovesWithIt)
+{
+    Put("[Events]\n; wake\nEvent0=07:00:00 0 0 0 a\n; pills\nEvent1=08:00:00 0 0 0 b\n");
+    TFakeSettingsTarget T;
+    LoadSettings(T, Path);
+    ASSERT_EQ(T.ItemCount(), 2);
+    T.GetItem(0)->Flags &= ~Persistent;
+    T.GetItem(1)->Time = Hms(9, 0);
+    SaveSettings(T, Path);
+    EXPECT_TRUE(Get().endsWith("[Events]\n\n; pills\nEvent0=09:00:00 0 0 0 b\n")) << Get().toStdString();
+    EXPECT_FALSE(Get().contains("wake"));
 }
 
 TEST_F(SettingsFile, LineBreaksInAMessageCannotInjectKeys)
@@ -1146,6 +1160,7 @@ const TForeignFile ForeignFiles[] = {
          S.Events = {{"13:00:00", Silent | TillClosed | Persistent, QString(), "ends"}};
      },
      {"Tone1=1", "Tone2=2", "Event0=13:00:00 1 1 0 ends"}},
+    // Saved as UTF-8, which a Windows-1252 reader would misread: the old file is kept.
     {"Windows1252",
      "[Appearance]\r\nMainFontName=Caf\xE9\r\n[Events]\r\nEvent0=13:00:00 0 0 0 \x93Gr\xFC\xDF\x94 \x80\r\n",
      [](TState &S) {
@@ -1154,7 +1169,68 @@ const TForeignFile ForeignFiles[] = {
                       QString::fromUtf8("\xE2\x80\x9CGr\xC3\xBC\xC3\x9F\xE2\x80\x9D \xE2\x82\xAC")}};
      },
      {QString::fromUtf8("MainFontName=Caf\xC3\xA9"),
-      QString::fromUtf8("Event0=13:00:00 0 0 0 \xE2\x80\x9CGr\xC3\xBC\xC3\x9F\xE2\x80\x9D \xE2\x82\xAC")}},
+      QString::fromUtf8("Event0=13:00:00 0 0 0 \xE2\x80\x9CGr\xC3\xBC\xC3\x9F\xE2\x80\x9D \xE2\x82\xAC")},
+     {},
+     "Windows-1252"},
+    // UTF-16 without a byte-order mark: every other byte is zero. Read as UTF-16, not
+    // as text with a blank between the letters.
+    {"Utf16LittleEndianWithoutMark",
+     Utf16(QStringLiteral("[Sound]\r\nTone1=440\r\n[Events]\r\nEvent0=07:00:00 0 0 0 Caf\u00E9\r\n"), false)
+         .mid(2),
+     [](TState &S) {
+         S.Tone1 = 440;
+         S.Events = {{"07:00:00", Persistent | DoneToday, QString(), QString::fromUtf8("Caf\xC3\xA9")}};
+     },
+     {"[Sound]", "Tone1=440", "[Events]", QString::fromUtf8("Event0=07:00:00 0 0 0 Caf\xC3\xA9")},
+     {},
+     "UTF-16 LE"},
+    {"Utf16BigEndianWithoutMark",
+     Utf16(QStringLiteral("[Sound]\nTone2=550\n"), true).mid(2),
+     [](TState &S) { S.Tone2 = 550; },
+     {"[Sound]", "Tone2=550"},
+     {},
+     "UTF-16 BE"},
+    // Comments among the events stay above the event they stood above.
+    {"CommentsAmongTheEvents",
+     "[Events]\n; morning\nEvent0=07:00:00 0 0 0 wake\n; lunch\n# two lines\nEvent1=12:30:00 0 0 0 eat\n",
+     [](TState &S) {
+         S.Events = {{"07:00:00", Persistent | DoneToday, QString(), "wake"},
+                     {"12:30:00", Persistent, QString(), "eat"}};
+     },
+     {"[Events]", "; morning", "Event0=07:00:00 0 0 0 wake", "; lunch", "# two lines",
+      "Event1=12:30:00 0 0 0 eat"}},
+    // Read, but written otherwise by a save: each is told, and the old file kept.
+    {"NulBytes",
+     [] {
+         static const char Bytes[] = "[Sound]\nTone1=44\0\n[Events]\nEvent0=13:00:00 0 0 0 a\0b\n";
+         return QByteArray(Bytes, sizeof Bytes - 1);
+     }(),
+     [](TState &S) {
+         S.Tone1 = 44;
+         S.Events = {{"13:00:00", Persistent, QString(), "a b"}};
+     },
+     {"Tone1=44", "Event0=13:00:00 0 0 0 a b"},
+     {"Line 2: Tone1=44 (a NUL byte read as a blank)",
+      "Line 4: Event0=13:00:00 0 0 0 a b (a NUL byte read as a blank)"}},
+    {"SecondSectionOfOneName",
+     "[Sound]\nTone1=440\n[Appearance]\nTitleVisible=1\n[ sound ]\nTone2=550\nTone1=999\n[Plugin]\na=1\n"
+     "a=2\n",
+     [](TState &S) {
+         S.Tone1 = 440;
+         S.Tone2 = 550;
+     },
+     {"[Sound]", "Tone1=440", "Tone2=550", "[Appearance]", "[Plugin]", "a=1", "a=2"},
+     {"Line 5: [ sound ] (a second section of that name: its keys are saved in the first)",
+      "[Sound] Tone1=999 (left out: a key of that name above)"}},
+    {"BlanksInsideQuotes",
+     "[Appearance]\nMainFontName=\" Arial \"\n[Events]\nEvent0=\" 13:00:00 0 0 0 x \"\n",
+     [](TState &S) {
+         S.MainFont.Name = QStringLiteral("Arial");
+         S.Events = {{"13:00:00", Persistent, QString(), "x"}};
+     },
+     {"MainFontName=Arial", "Event0=13:00:00 0 0 0 x"},
+     {"[Appearance] MainFontName=\" Arial \" (blanks inside the quotes are not kept)",
+      "[Events] Event0=\" 13:00:00 0 0 0 x \" (blanks inside the quotes are not kept)"}},
     {"BlanksAroundNamesAndEquals",
      "[ Sound ]\n  Tone1 \t=\t 440  \n[Events]\n\tEvent0 = 13:00:00 0 0 0 a = b  \n",
      [](TState &S) {
