@@ -7,6 +7,7 @@
 #include "platform/desktop/PlatformChoice.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/SystemClock.h"
+#include "platform/audio/SdlSoundFileOutput.h"
 #include "platform/audio/ToneOutputs.h"
 #include "platform/desktop/TrayIcon.h"
 #include "ui/Pictures.h"
@@ -181,6 +182,9 @@ int main(int argc, char **argv)
     // ToneOff returns to.
     std::unique_ptr<TToneOutput> Tone = CreateToneOutput();
     SetToneOutput(Tone.get());
+    // A sound file of the user's choice, when one is set; it opens nothing until an alarm.
+    TSdlSoundFileOutput SoundFile;
+    SetSoundFileOutput(&SoundFile);
     TApplication::SetTitle(QStringLiteral("Kestrun"));
     App.setWindowIcon(WindowIcon());
     // The window goes into the notification area: closing a box must not end the program.
@@ -203,6 +207,7 @@ int main(int argc, char **argv)
         Result = App.exec();
         Instance.SetHandler({});
     }
+    SetSoundFileOutput(nullptr);
     SetToneOutput(nullptr);
     return Result;
 }

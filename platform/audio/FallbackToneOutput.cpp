@@ -31,6 +31,10 @@ TDeviceToneOutput *TFallbackToneOutput::Choose()
         m_current = Pick;
         m_chosen = true;
     }
+    if (Pick && !Pick->Heard() && !m_saidUnheard) {
+        m_saidUnheard = true;
+        qCWarning(lcSound) << "No sound device: the alarm is silent";
+    }
     return Pick;
 }
 
@@ -45,4 +49,26 @@ void TFallbackToneOutput::Silence()
     // The output in use is silenced even when it has just failed: it may still be sounding.
     if (m_current)
         m_current->Silence();
+}
+
+void TFallbackToneOutput::SetLevel(int32_t Volume, bool FadeIn)
+{
+    for (const auto &Output : m_outputs)
+        if (Output)
+            Output->SetLevel(Volume, FadeIn);
+}
+
+bool TFallbackToneOutput::Heard() const
+{
+    for (const auto &Output : m_outputs)
+        if (Output && Output->Usable() && Output->Heard())
+            return true;
+    return false;
+}
+
+void TFallbackToneOutput::Look()
+{
+    for (const auto &Output : m_outputs)
+        if (Output)
+            Output->Retry();
 }

@@ -15,6 +15,12 @@ public:
 
     void Tone(double Hz) override;
     void Silence() override;
+    // Every output takes the level; the PC speaker has none.
+    void SetLevel(int32_t Volume, bool FadeIn) override;
+    // Whether an output that is heard is usable, as far as the outputs know.
+    bool Heard() const override;
+    // Each output looks for its device again.
+    void Look() override;
 
     // Picks the output for the next tone, silencing the one it replaces; null when none is usable.
     TDeviceToneOutput *Choose();
@@ -25,4 +31,5 @@ private:
     std::vector<std::unique_ptr<TDeviceToneOutput>> m_outputs;
     TDeviceToneOutput *m_current = nullptr;
     bool m_chosen = false;
+    bool m_saidUnheard = false;
 };

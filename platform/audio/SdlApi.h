@@ -19,7 +19,12 @@ struct TSdlApi
     X(SDL_GetCurrentAudioDriver)                                                                             \
     X(SDL_GetAudioDeviceStatus)                                                                              \
     X(SDL_SetHint)                                                                                           \
-    X(SDL_TLSCleanup)
+    X(SDL_TLSCleanup)                                                                                        \
+    X(SDL_NewAudioStream)                                                                                    \
+    X(SDL_AudioStreamPut)                                                                                    \
+    X(SDL_AudioStreamGet)                                                                                    \
+    X(SDL_AudioStreamAvailable)                                                                              \
+    X(SDL_FreeAudioStream)
 #define KESTRUN_SDL_MEMBER(Name) decltype(&::Name) Name = nullptr;
     KESTRUN_SDL_FUNCTIONS(KESTRUN_SDL_MEMBER)
 #undef KESTRUN_SDL_MEMBER

@@ -1,5 +1,6 @@
 #include "platform/audio/SdlToneOutput.h"
 
+#include "core/AlarmSound.h"
 #include "platform/audio/AudioDriverOrder.h"
 #include "platform/audio/SdlApi.h"
 #include "core/Log.h"
@@ -34,6 +35,9 @@ struct TSdlToneOutput::TShared
     std::atomic<bool> Usable{true}; // until a look at the first tone finds otherwise
     std::atomic<bool> Open{false};
     std::atomic<uint64_t> Beats{0}; // callbacks so far
+    std::atomic<int32_t> Volume{100};
+    std::atomic<bool> FadeIn{false};
+    int64_t SoundingFrames = 0; // since the tone started from silence; SDL's audio thread only
 
     // Touched by SDL's audio thread only while the device is open and running.
     TSquareWave Wave;
@@ -53,9 +57,21 @@ void SDLCALL FillBuffer(void *User, Uint8 *Stream, int Length)
     auto &S = *static_cast<TSdlToneOutput::TShared *>(User);
     // Picked up at a buffer's start: the wave keeps its phase across the change.
     const double Hz = S.Target.load(std::memory_order_acquire);
-    if (Hz != S.Wave.Frequency())
+    if (Hz != S.Wave.Frequency()) {
+        if (S.Wave.Frequency() == 0)
+            S.SoundingFrames = 0;
         S.Wave.SetFrequency(Hz);
-    S.Wave.Fill(reinterpret_cast<float *>(Stream), static_cast<size_t>(Length) / sizeof(float));
+    }
+    auto *Samples = reinterpret_cast<float *>(Stream);
+    const size_t Count = static_cast<size_t>(Length) / sizeof(float);
+    S.Wave.Fill(Samples, Count);
+    // The chosen level; at full level without a fade the wave is left exactly as made.
+    const int32_t Volume = S.Volume.load(std::memory_order_relaxed);
+    const bool FadeIn = S.FadeIn.load(std::memory_order_relaxed);
+    if (Volume < 100 || FadeIn)
+        for (size_t I = 0; I < Count; ++I)
+            Samples[I] *= SoundGain(Volume, FadeIn, S.SoundingFrames + int64_t(I), S.Wave.SampleRate());
+    S.SoundingFrames += int64_t(Count);
     S.Beats.fetch_add(1, std::memory_order_release);
 }
 
@@ -363,6 +379,12 @@ void TSdlToneOutput::Tone(double Hz)
 {
     m_shared->Target.store(Hz > 0 ? Hz : 0, std::memory_order_release);
     Poke(false);
+}
+
+void TSdlToneOutput::SetLevel(int32_t Volume, bool FadeIn)
+{
+    m_shared->Volume.store(Volume, std::memory_order_relaxed);
+    m_shared->FadeIn.store(FadeIn, std::memory_order_relaxed);
 }
 
 void TSdlToneOutput::Silence()

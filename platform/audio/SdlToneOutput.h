@@ -42,6 +42,7 @@ public:
 
     void Tone(double Hz) override;
     void Silence() override;
+    void SetLevel(int32_t Volume, bool FadeIn) override;
     bool Usable() const override;
     void Retry() override;
     QString Name() const override;

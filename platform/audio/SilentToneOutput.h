@@ -9,5 +9,6 @@ public:
     void Tone(double Hz) override;
     void Silence() override;
     bool Usable() const override;
+    bool Heard() const override { return false; }
     QString Name() const override;
 };

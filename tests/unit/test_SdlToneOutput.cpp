@@ -1,7 +1,11 @@
+#include "core/AlarmSound.h"
 #include "platform/audio/SdlApi.h"
 #include "platform/audio/SdlToneOutput.h"
+#include "core/SquareWave.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <gmock/gmock.h>
 #include <map>
 #include <mutex>
@@ -282,6 +286,38 @@ TEST_F(SdlToneOutput, FirstToneOpensAPlayingDeviceAndRetunesWithoutReopening)
     ASSERT_TRUE(Sdl.Pump(Samples));
     EXPECT_NEAR(Edges(Samples), 2 * At1000, 2) << "the next buffer has the new pitch";
     EXPECT_EQ(Count(&TFakeSdl::Opens), 1);
+}
+
+float Peak(const std::vector<float> &Samples)
+{
+    float Max = 0;
+    for (float S : Samples)
+        Max = std::max(Max, std::fabs(S));
+    return Max;
+}
+
+// The level scales the wave; full level leaves it exactly as made; a fade starts from
+// silence at the tone that follows a silence.
+TEST_F(SdlToneOutput, LevelScalesTheWaveAndAFadeStartsWithTheTone)
+{
+    TSdlToneOutput &Out = Make();
+    Out.SetLevel(50, false);
+    Tone(1000);
+    std::vector<float> Samples;
+    ASSERT_TRUE(Sdl.Pump(Samples));
+    EXPECT_FLOAT_EQ(Peak(Samples), TSquareWave::Level / 2);
+    Out.SetLevel(100, false);
+    ASSERT_TRUE(Sdl.Pump(Samples));
+    EXPECT_FLOAT_EQ(Peak(Samples), TSquareWave::Level);
+
+    Out.SetLevel(100, true);
+    Tone(0);
+    ASSERT_TRUE(Sdl.Pump(Samples));
+    Tone(1000);
+    ASSERT_TRUE(Sdl.Pump(Samples));
+    const float Rate = float(Sdl.Want.freq);
+    EXPECT_LE(Peak(Samples), TSquareWave::Level * float(Samples.size()) / (Rate * FadeInSeconds));
+    EXPECT_GT(Peak(Samples), 0.0f);
 }
 
 TEST_F(SdlToneOutput, SilenceClosesTheDeviceAndShutsSdlDownAfterTheIdleSpell)

@@ -204,7 +204,24 @@ TEST(ToneOutputFactory, WithoutDevicesGivesSilence)
     ASSERT_NE(Output, nullptr);
     Output->Tone(600);
     Output->Silence();
-    EXPECT_THAT(Log.Lines, ElementsAre("sound output: no sound"));
+    Output->Tone(600);
+    EXPECT_FALSE(Output->Heard());
+    // Said once, where a user who misses an alarm looks first.
+    EXPECT_THAT(Log.Lines, ElementsAre("sound output: no sound", "No sound device: the alarm is silent"));
+}
+
+// Heard as long as an output that is heard is usable, as far as the outputs know; a look
+// asks each of them again.
+TEST(FallbackToneOutput, HeardWhileAnOutputIsUsableAndALookAsksEach)
+{
+    TFallbackBench B(true, false);
+    EXPECT_TRUE(B.Output->Heard());
+    B.Audio->IsUsable = false;
+    EXPECT_FALSE(B.Output->Heard());
+    B.Speaker->IsUsable = true;
+    EXPECT_TRUE(B.Output->Heard());
+    B.Output->Look();
+    EXPECT_THAT(B.Take(), ElementsAre("audio retry", "speaker retry"));
 }
 
 TEST(ToneOutputFactory, DefaultChoiceIsUsableWhateverTheMachineHas)

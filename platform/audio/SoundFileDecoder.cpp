@@ -1,0 +1,91 @@
+#include "platform/audio/SoundFileDecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sndfile.h>
+#include <vector>
+
+TSoundFileDecoder::~TSoundFileDecoder()
+{
+    Close();
+}
+
+QString TSoundFileDecoder::Open(const QString &Path)
+{
+    Close();
+    const QFileInfo Info(Path);
+    if (Path.isEmpty() || !Info.exists())
+        return QStringLiteral("the file does not exist");
+    if (Info.isDir())
+        return QStringLiteral("it is a folder, not a file");
+    if (!Info.isReadable())
+        return QStringLiteral("the file cannot be read (no permission)");
+    SF_INFO SfInfo{};
+    SNDFILE *File = sf_open(QFile::encodeName(Path).constData(), SFM_READ, &SfInfo);
+    if (!File) {
+        const int Error = sf_error(nullptr);
+        if (Error == SF_ERR_UNRECOGNISED_FORMAT || Error == SF_ERR_MALFORMED_FILE ||
+            Error == SF_ERR_UNSUPPORTED_ENCODING)
+            return QStringLiteral("it is not a sound file that can be played (%1)")
+                .arg(QString::fromUtf8(sf_strerror(nullptr)).trimmed());
+        return QStringLiteral("the file cannot be read (%1)")
+            .arg(QString::fromUtf8(sf_strerror(nullptr)).trimmed());
+    }
+    if (SfInfo.channels <= 0 || SfInfo.samplerate <= 0) {
+        sf_close(File);
+        return QStringLiteral("it is not a sound file that can be played");
+    }
+    // Frames that no length fits in are taken as "very long".
+    if (SfInfo.frames > int64_t(MaxSeconds) * SfInfo.samplerate) {
+        sf_close(File);
+        const int64_t Minutes = SfInfo.frames / SfInfo.samplerate / 60;
+        return QStringLiteral("it is longer than an hour (%1 h %2 min)").arg(Minutes / 60).arg(Minutes % 60);
+    }
+    m_file = File;
+    m_channels = SfInfo.channels;
+    m_rate = SfInfo.samplerate;
+    m_frames = SfInfo.frames;
+    return {};
+}
+
+void TSoundFileDecoder::Close()
+{
+    if (m_file)
+        sf_close(m_file);
+    m_file = nullptr;
+    m_channels = m_rate = 0;
+    m_frames = 0;
+}
+
+size_t TSoundFileDecoder::ReadLooped(float *Out, size_t Count)
+{
+    if (!m_file)
+        return 0;
+    size_t Done = 0;
+    bool FromStart = false; // a read from the very beginning that gives nothing ends it
+    while (Done < Count) {
+        const sf_count_t Got =
+            sf_readf_float(m_file, Out + Done * size_t(m_channels), sf_count_t(Count - Done));
+        if (Got > 0) {
+            Done += size_t(Got);
+            FromStart = false;
+            continue;
+        }
+        // The end (or a cut-off file's last readable frame): round again.
+        if (FromStart || sf_seek(m_file, 0, SEEK_SET) != 0)
+            break;
+        FromStart = true;
+    }
+    return Done;
+}
+
+QString SoundFileProblem(const QString &Path)
+{
+    TSoundFileDecoder Decoder;
+    if (QString Why = Decoder.Open(Path); !Why.isEmpty())
+        return Why;
+    std::vector<float> Block(size_t(1024) * size_t(Decoder.Channels()));
+    if (Decoder.ReadLooped(Block.data(), 1024) == 0)
+        return QStringLiteral("it holds no sound");
+    return {};
+}
