@@ -59,6 +59,9 @@ add_custom_command(
   VERBATIM)
 add_custom_target(kestrun_docs ALL DEPENDS ${KESTRUN_DOC_STAGE}/kestrun.1.gz ${KESTRUN_DOC_STAGE}/changelog.gz)
 install(FILES ${KESTRUN_DOC_STAGE}/kestrun.1.gz DESTINATION share/man/man1)
+# Loaded on demand by bash-completion, by the command's name.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/kestrun.bash DESTINATION share/bash-completion/completions
+        RENAME kestrun)
 install(FILES ${KESTRUN_DOC_STAGE}/changelog.gz ${PROJECT_SOURCE_DIR}/resources/debian/copyright
         DESTINATION share/doc/kestrun)
 

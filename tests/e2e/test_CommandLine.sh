@@ -107,4 +107,14 @@ e2e_poll 10 _e2e_gone "$pid" || e2e_fail "--quit did not end the program"
 e2e_expect_true "kept event saved" grep -qx 'Event[0-9]*=08:15:00 0 0 0 Kept' "$E2E_INI"
 e2e_expect_true "old event kept" grep -qx 'Event[0-9]*=23:59:58 0 1 0 Before midnight' "$E2E_INI"
 e2e_expect_true "one-off events not kept" bash -c "! grep -q 'tea\|coffee' \"\$1\"" _ "$E2E_INI"
+
+# The bash completion the package installs offers the options.
+source "$(dirname "$KESTRUN_E2E_LIB")/../../resources/kestrun.bash"
+COMP_WORDS=(kestrun --re)
+COMP_CWORD=1
+_kestrun
+e2e_expect_eq "completion of --re" "${COMPREPLY[*]}" "--remove"
+COMP_WORDS=(kestrun --li)
+_kestrun
+e2e_expect_eq "completion of --li" "${COMPREPLY[*]}" "--list"
 e2e_finish

@@ -34,7 +34,8 @@ else
     dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$E2E_DIR/contents"
     for f in /usr/bin/kestrun /usr/share/kestrun/Kestrun.hlp /usr/share/applications/kestrun.desktop \
         /usr/share/icons/hicolor/48x48/apps/kestrun.png /usr/share/man/man1/kestrun.1.gz \
-        /usr/share/doc/kestrun/copyright /usr/share/doc/kestrun/changelog.gz; do
+        /usr/share/doc/kestrun/copyright /usr/share/doc/kestrun/changelog.gz \
+        /usr/share/bash-completion/completions/kestrun; do
         e2e_expect_true "package holds $f" grep -qx "$f" "$E2E_DIR/contents"
     done
     e2e_expect_true "nothing outside /usr" bash -c "! grep -v -e '^/usr/' -e '^/\$' '$E2E_DIR/contents'"
