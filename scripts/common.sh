@@ -5,7 +5,9 @@ KESTRUN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages, by what needs them.
 KESTRUN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-dev libsndfile1-dev libsimpleini-dev
-                        libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev libxcb-xinput-dev)
+                        libgtest-dev libgmock-dev libbenchmark-dev libxcb1-dev libxcb-xinput-dev
+                        # the logout test's own session manager
+                        libsm-dev libice-dev)
 # The offscreen widget tests need fonts; the end-to-end tests need a display, a window
 # manager, a notification area and a way to drive them.
 KESTRUN_TEST_PACKAGES=(fonts-dejavu-core qt6-wayland xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils
