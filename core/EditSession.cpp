@@ -178,7 +178,10 @@ void TEditSession::endEdit()
 {
     // What the file keeps of an event; a tick may change the rest while the dialog is open.
     constexpr uint16_t Stored = TAlarm::Silent | TAlarm::TillClosed | TAlarm::Persistent | TAlarm::Periodic;
-    if (const TAlarm *E = EditedAlarm)
+    // An event that fired and left the list while the dialog was open may be freed by now;
+    // one the dialog put back is in the list again.
+    const TAlarmList *L = m_list.ItemList();
+    if (const TAlarm *E = EditedAlarm; E && L && L->IndexOf(E) >= 0)
         m_edited = m_edited || E->Time != m_beforeEdit.Time || E->Message != m_beforeEdit.Message ||
                    E->Period != m_beforeEdit.Period || (E->Flags & Stored) != (m_beforeEdit.Flags & Stored);
     EditedAlarm = nullptr;
