@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <SDL.h>
+#include <mutex>
 
 // The SDL functions the sound device output calls. SDL and the sound libraries it pulls in
 // are loaded at the first tone, not at exec: most runs never sound, and the mapping costs
@@ -33,3 +34,8 @@ struct TSdlApi
     // be used. The library stays loaded to the end.
     QString Load();
 };
+
+// Held by each output's thread around SDL's audio subsystem and device calls: the tone output
+// and the sound file output share SDL, whose start and shut-down are not safe from two
+// threads at once.
+std::mutex &SdlAudioLock();

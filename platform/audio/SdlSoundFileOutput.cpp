@@ -121,17 +121,26 @@ public:
                 W = {S.Path, S.Playing, S.Volume, S.FadeIn, S.Generation};
                 Taken = S.Asked;
             }
-            Reconcile(W);
-            if (m_device != 0 && !Refill())
-                Fail(W, QStringLiteral("the file cannot be read any more"));
-            else if (m_device != 0 && Sdl.SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED)
-                Fail(W, QStringLiteral("the sound device was lost"));
+            {
+                std::lock_guard Audio(SdlAudioLock());
+                Reconcile(W);
+            }
+            // The stream alone needs no lock of SDL's.
+            const bool Filled = m_device == 0 || Refill();
+            if (m_device != 0) {
+                std::lock_guard Audio(SdlAudioLock());
+                if (!Filled)
+                    Fail(W, QStringLiteral("the file cannot be read any more"));
+                else if (Sdl.SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED)
+                    Fail(W, QStringLiteral("the sound device was lost"));
+            }
             {
                 std::lock_guard L(S.Mutex);
                 S.Answered = std::max(S.Answered, Taken);
             }
             S.Settled.notify_all();
         }
+        std::lock_guard Audio(SdlAudioLock());
         CloseAll();
         if (m_loaded)
             Sdl.SDL_TLSCleanup();

@@ -100,14 +100,18 @@ public:
                 Taken = S.Asked;
                 Retry = std::exchange(S.RetryWanted, false);
             }
-            Step(Retry);
-            RestIfSilent();
+            {
+                std::lock_guard Audio(SdlAudioLock());
+                Step(Retry);
+                RestIfSilent();
+            }
             {
                 std::lock_guard L(S.Mutex);
                 S.Answered = std::max(S.Answered, Taken);
             }
             S.Settled.notify_all();
         }
+        std::lock_guard Audio(SdlAudioLock());
         QuitAudio();
         // SDL keeps its error text per thread and frees it only for threads of its own making.
         if (m_loaded)
@@ -334,6 +338,12 @@ private:
 };
 
 } // namespace
+
+std::mutex &SdlAudioLock()
+{
+    static std::mutex Lock;
+    return Lock;
+}
 
 QString TSdlApi::Load()
 {

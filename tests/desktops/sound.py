@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+# Writes or measures a sound for the sound file test.
+#   sound.py write FILE SECONDS HZ LEVEL   a 44.1 kHz stereo 16-bit sine of that level (0..1)
+#   sound.py measure FILE                  of a recording (16 bit): "onset S", "end S" (the
+#       first and last 50 ms with sound), "level L" (the sound's peak, as a fraction of full
+#       scale, over its loudest second), "hz F" (zero crossings) and "windows L1 L2 ..." (the
+#       peak of each half second from the onset on)
+import array
+import math
+import sys
+import wave
+
+
+def write(path, seconds, hz, level):
+    rate = 44100
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        data = array.array("h")
+        for i in range(int(seconds * rate)):
+            v = int(round(level * 32767 * math.sin(2 * math.pi * hz * i / rate)))
+            data.extend((v, v))
+        if sys.byteorder == "big":
+            data.byteswap()
+        w.writeframes(data.tobytes())
+
+
+def measure(path):
+    with wave.open(path, "rb") as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        data = array.array("h", w.readframes(w.getnframes()))
+    if sys.byteorder == "big":
+        data.byteswap()
+    sig = [v / 32768 for v in data[0::channels]]
+    step = rate // 20
+    peaks = [max((abs(v) for v in sig[i:i + step]), default=0) for i in range(0, len(sig), step)]
+    loud = [i for i, p in enumerate(peaks) if p > 0.003]
+    if not loud:
+        print("onset none")
+        return
+    first, last = loud[0], loud[-1]
+    print(f"onset {first * step / rate:.3f}")
+    print(f"end {(last + 1) * step / rate:.3f}")
+    body = sig[first * step:(last + 1) * step]
+    print(f"level {max(max(peaks[i:i + 20]) for i in range(first, last + 1)):.3f}")
+    crossings = sum(1 for a, b in zip(body, body[1:]) if a < 0 <= b)
+    print(f"hz {crossings * rate / max(len(body), 1):.1f}")
+    half = rate // 2
+    print("windows " + " ".join(f"{max(abs(v) for v in body[i:i + half]):.3f}"
+                                for i in range(0, len(body) - half + 1, half)))
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "write":
+        write(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5]))
+    else:
+        measure(sys.argv[2])
