@@ -203,7 +203,11 @@ int main(int argc, char **argv)
         MainForm.FormCreate();
         MainForm.CreateDialogs();
         // Shown whatever StartMinimized holds: that setting is only kept and written back.
-        MainForm.show();
+        // --tray (a start at login) leaves only the icon, as OK would.
+        if (Line.Tray)
+            MainForm.StartInTray();
+        else
+            MainForm.show();
         Result = App.exec();
         Instance.SetHandler({});
     }

@@ -15,7 +15,9 @@ KESTRUN_TEST_PACKAGES=(fonts-dejavu-core qt6-wayland xvfb xauth openbox trayer x
                        # what a screen reader reads through: the accessibility bus and its Python client
                        at-spi2-core python3-pyatspi dbus-bin
                        # the pixels of a window (focus cues)
-                       imagemagick)
+                       imagemagick
+                       # an autostart entry started as a desktop session starts it (gio launch)
+                       libglib2.0-bin)
 # The desktop matrix (scripts/test --desktops): a session bus, xfce4-panel and xfce4-session,
 # the sway and mutter compositors with Xwayland, PipeWire, and the tests' notification server.
 KESTRUN_DESKTOP_PACKAGES=(dbus xfce4-panel xfconf xfce4-session sway xwayland mutter pipewire pipewire-bin
