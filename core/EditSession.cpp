@@ -2,6 +2,7 @@
 
 #include "core/DayTime.h"
 #include "core/Errors.h"
+#include "core/Repeat.h"
 
 TEventListControl::~TEventListControl() = default;
 
@@ -26,10 +27,19 @@ void SetBit(TAlarm &E, uint16_t Bit, bool On)
     E.Flags = On ? uint16_t(E.Flags | Bit) : uint16_t(E.Flags & ~Bit);
 }
 
+// The rule decides whether today is one of the event's days. On a day it rests, a time
+// already passed does not mark it done: only the user's Disable does.
+void ArmForToday(TAlarm &E, bool UsersTick, TDateTime Today)
+{
+    ArmAfterEdit(E, Today);
+    if (E.RestsToday && !UsersTick)
+        E.Flags &= static_cast<uint16_t>(~TAlarm::DoneToday);
+}
+
 } // namespace
 
 TEventVerdict checkEventEdit(const TAlarm &Event, const TEventFields &Fields, TDateTime Now,
-                             const TAlarmList *List)
+                             const TAlarmList *List, TDateTime Today)
 {
     TEventVerdict V;
     TAlarm &Edited = V.Event;
@@ -65,6 +75,26 @@ TEventVerdict checkEventEdit(const TAlarm &Event, const TEventFields &Fields, TD
         V.Outcome = TEventVerdict::NoPeriod;
         return V;
     }
+    // All seven days are every day: no rule is kept for them.
+    TRepeatRule Rule = Fields.Once ? TRepeatRule::Dated(OnceDate(Edited.Time, Today, Now)) : Fields.Rule;
+    if (Rule.Kind == TRepeatRule::OnDays && Rule.Days == TRepeatRule::AllDays)
+        Rule = TRepeatRule::Daily();
+    if (Rule.Kind == TRepeatRule::OnDays && Rule.Days == 0) {
+        V.Outcome = TEventVerdict::NoDays;
+        V.Message = QStringLiteral("Tick at least one day on which the event is to fire.");
+        return V;
+    }
+    if (Rule.Kind == TRepeatRule::OnDate &&
+        (Rule.Date < WholeDay(Today) || (Rule.Date == WholeDay(Today) && Now > Edited.Time))) {
+        V.Outcome = TEventVerdict::PastDate;
+        V.Message = Rule.Date < WholeDay(Today)
+                        ? QStringLiteral("%1 is in the past: choose today or a later date.")
+                              .arg(FormatLocaleDate(Rule.Date))
+                        : QStringLiteral("%1 today has passed: choose a later time or another date.")
+                              .arg(FormatTimeText(Edited.Time));
+        return V;
+    }
+    Edited.Rule = Rule;
     // The list holds one event per time: an event put at a taken time would be lost.
     if ((Pending || Edited.Time != Event.Time) && EventAtTime(List, Edited.Time, &Event)) {
         V.Outcome = TEventVerdict::TimeTaken;
@@ -80,7 +110,12 @@ TEventVerdict checkEventEdit(const TAlarm &Event, const TEventFields &Fields, TD
     if (TickedByTime && Now < Edited.Time)
         Edited.Flags &= ~TAlarm::DoneToday;
     const bool UsersTick = Fields.Disabled && !TickedByTime;
-    const auto MarkDoneByTime = [&] { Edited.DoneByTime = (Edited.Flags & TAlarm::DoneToday) && !UsersTick; };
+    // Last, on every way to acceptance: the rule decides whether today is one of the
+    // event's days.
+    const auto MarkDoneByTime = [&] {
+        ArmForToday(Edited, UsersTick, Today);
+        Edited.DoneByTime = (Edited.Flags & TAlarm::DoneToday) && !UsersTick;
+    };
 
     if (Edited.Flags & TAlarm::DoneToday)
         Edited.Next = Edited.Time;

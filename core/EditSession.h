@@ -41,6 +41,10 @@ struct TEventFields
     bool Persistent = false;
     bool Periodic = false;
     QString PeriodText;
+    // The Repeat row: every day, on days, on a date; Once takes the next date its time
+    // comes (Rule is then not read).
+    TRepeatRule Rule;
+    bool Once = false;
 };
 
 // What an OK in the event dialog comes to.
@@ -53,6 +57,8 @@ struct TEventVerdict
         BadPeriod, // the period text is not a time: the period field is enabled and focused
         NoPeriod,  // periodic with a period of 00:00:00: the period field is focused
         TimeTaken, // another event holds the time: Message says so, the time field is focused
+        NoDays,    // on days, with no day ticked: Message says so, the days are focused
+        PastDate,  // on a date whose moment has passed: Message says so, the date is focused
     };
     enum TPlacement
     {
@@ -71,9 +77,10 @@ struct TEventVerdict
 
 // The dialog's acceptance rules. Everything is worked out on a copy, so a refusal leaves
 // Event untouched. Event is the event edited (a new one has Pending); List, which may be
-// null, is looked into for another event at the same time; Now is the time of day.
+// null, is looked into for another event at the same time; Now is the time of day and
+// Today the date.
 TEventVerdict checkEventEdit(const TAlarm &Event, const TEventFields &Fields, TDateTime Now,
-                             const TAlarmList *List);
+                             const TAlarmList *List, TDateTime Today);
 // Writes an accepted verdict into Event and puts Event where it belongs in the list.
 void applyEventEdit(TEventListControl &List, TAlarm &Event, const TEventVerdict &Verdict);
 

@@ -1,8 +1,10 @@
 #include "core/NextAlarm.h"
 
 #include "core/DayTime.h"
+#include "core/Repeat.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace {
 
@@ -11,8 +13,20 @@ const QDate DayZero(1899, 12, 30);
 
 // Days after Today on which the event fires next, once the day's re-arming has reset it.
 // 0 when it does not fire again.
-int FirstDayAfterToday(const TAlarm &, TDateTime)
+int FirstDayAfterToday(const TAlarm &E, TDateTime Today)
 {
+    switch (E.Rule.Kind) {
+    case TRepeatRule::EveryDay:
+        return 1;
+    case TRepeatRule::OnDays:
+        for (int K = 1; K <= 7; ++K)
+            if (E.Rule.FallsOn(Today + K))
+                return K;
+        return 0;
+    case TRepeatRule::OnDate:
+        // On or past its date and not armed: it fired (its box is open) or was disabled.
+        return std::max(0, E.Rule.Date - WholeDay(Today));
+    }
     return 1;
 }
 
@@ -38,11 +52,16 @@ TNextAlarm NextAlarm(const TTickHost &Host, TDateTime Today)
     // periodic event's Next past midnight goes with tomorrow's re-arming instead.
     for (int32_t I = 0; I < Host.EventCount(); ++I) {
         const TAlarm *E = Host.EventAt(I);
-        if ((E->Flags & TAlarm::DoneToday) || DayTime::toMSecs(E->Next) >= DayTime::MSecsPerDay)
+        if ((E->Flags & TAlarm::DoneToday) || E->RestsToday ||
+            DayTime::toMSecs(E->Next) >= DayTime::MSecsPerDay)
             continue;
-        if (!Best.Alarm || E->Next < Best.Time)
-            Best = {E, 0, E->Next};
+        // A late event fires at once; the tip names the time it was due at.
+        const TDateTime At = E->Late ? 0 : E->Next;
+        if (!Best.Alarm || At < Best.Time || (At == Best.Time && E->Late))
+            Best = {E, 0, At};
     }
+    if (Best.Alarm && Best.Alarm->Late)
+        Best.Time = Best.Alarm->Time;
     if (Best.Alarm)
         return Best;
     // Nothing left today: every event is re-armed at its own time on the days it runs.

@@ -21,7 +21,8 @@ TNextTick NextTick(const TTickHost &Host, TDateTime LastTickDate, const TClock &
     } else {
         for (int32_t I = 0; I < Host.EventCount(); ++I) {
             const TAlarm *E = Host.EventAt(I);
-            if (E->Flags & TAlarm::DoneToday)
+            // Done, disabled, or a day its rule leaves out: nothing before the roll-over.
+            if ((E->Flags & TAlarm::DoneToday) || E->RestsToday)
                 continue;
             // The first whole second whose tick sees the event due, by the tick's own test.
             int64_t At = ceilDiv(DayTime::toMSecs(E->Next) - TickOffsetMSecs, 1000) * 1000;

@@ -1,9 +1,11 @@
 #include "core/SchedulerTick.h"
 
 #include "core/DayTime.h"
+#include "core/Repeat.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <algorithm>
 
 TSchedulerTick::TSchedulerTick(TTickHost &Host, const TClock &Clock) : m_host(Host), m_clock(Clock) {}
 
@@ -22,7 +24,7 @@ void TSchedulerTick::TimerTimer()
             I = Count - 1;
         TAlarm *E = m_host.EventAt(I);
         const TDateTime Now = m_clock.CurrentTimeOfDay();
-        if (!E->IsDue(Now) || (E->Flags & TAlarm::DoneToday))
+        if (!E->IsDue(Now) || (E->Flags & TAlarm::DoneToday) || E->RestsToday)
             continue;
         Fire(E);
     }
@@ -30,16 +32,29 @@ void TSchedulerTick::TimerTimer()
     // A tick nested in one of this tick's boxes has rolled the day over since Today was
     // read: it read a newer date, and this one must neither re-arm a second time nor put
     // LastTickDate back to the stale date.
-    if (Today != LastTickDate && m_rollOvers == RollOversBefore) {
-        for (int32_t I = 0; I < m_host.EventCount(); ++I) {
-            TAlarm *E = m_host.EventAt(I);
-            E->Flags &= static_cast<uint16_t>(~TAlarm::DoneToday);
-            E->DoneByTime = false;
-            E->Next = E->Time;
+    if (Today != LastTickDate && m_rollOvers == RollOversBefore)
+        RollOver(Today);
+}
+
+void TSchedulerTick::RollOver(TDateTime Today)
+{
+    // Every event is re-armed; its rule says whether today is one of its days. A
+    // periodic dated event whose day is over leaves the list.
+    bool Removed = false;
+    for (int32_t I = 0; I < m_host.EventCount();) {
+        TAlarm *E = m_host.EventAt(I);
+        E->DoneByTime = false;
+        const bool InBox = std::find(m_inBox.begin(), m_inBox.end(), E) != m_inBox.end();
+        if (!ArmForNewDay(*E, Today, LastTickDate, InBox) && m_host.RemoveEvent(E)) {
+            Removed = true;
+            continue;
         }
-        LastTickDate = Today;
-        ++m_rollOvers;
+        ++I;
     }
+    if (Removed)
+        m_host.RepaintList();
+    LastTickDate = Today;
+    ++m_rollOvers;
 }
 
 int TSchedulerTick::ZoneChanged()
@@ -50,6 +65,9 @@ int TSchedulerTick::ZoneChanged()
     int Changed = 0;
     for (int32_t I = 0; I < m_host.EventCount(); ++I) {
         TAlarm *E = m_host.EventAt(I);
+        // A late event is due at once in any zone.
+        if (E->Late)
+            continue;
         const TDateTime Before = E->Next;
         const uint16_t FlagsBefore = E->Flags;
         if ((E->Flags & TAlarm::DoneToday) && E->DoneByTime && Now < E->Time) {
@@ -76,24 +94,35 @@ void TSchedulerTick::Fire(TAlarm *E)
     // on every tick and stack a box a second; it fires once a day instead.
     // The sum is kept on whole milliseconds, so that a day of additions does not drift
     // off the second the user set.
-    if ((E->Flags & TAlarm::Periodic) && E->Period > 0)
+    // A late event fires once, whatever its period.
+    if ((E->Flags & TAlarm::Periodic) && E->Period > 0 && !E->Late)
         E->Next = DayTime::addPeriod(E->Next, E->Period);
     else
         E->Flags |= TAlarm::DoneToday;
     E->DoneByTime = false;
 
-    const QString Text = E->Message;
+    const QString Text = BoxText(*E);
     const uint16_t Flags = E->Flags;
     qCInfo(lcTick).noquote() << "fire" << E->GetTimeText() << "at"
                              << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     if (!(Flags & TAlarm::Silent))
         m_host.StartSignal();
     m_host.SetTillClosed(Flags & TAlarm::TillClosed);
-    m_host.ShowMessageBox(Text);
+    {
+        // A roll-over inside the box must not arm E again for a day it has had.
+        m_inBox.push_back(E);
+        struct TLeave
+        {
+            std::vector<const TAlarm *> &InBox;
+            ~TLeave() { InBox.pop_back(); }
+        } Leave{m_inBox};
+        m_host.ShowMessageBox(Text);
+    }
     m_host.StopSignal();
 
     // The flags read after the box: the event dialog may have changed them meanwhile.
-    if (!(E->Flags & (TAlarm::Persistent | TAlarm::Periodic))) {
+    // A dated event goes once it has fired for its day, like a one-off reminder.
+    if (!(E->Flags & (TAlarm::Persistent | TAlarm::Periodic)) || SpentAfterBox(*E, m_clock.CurrentDate())) {
         if (m_host.RemoveEvent(E))
             m_host.RepaintList();
     }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // What the tick needs of the window that hosts it: the event list and the alarm signal.
 class TTickHost
@@ -48,7 +49,11 @@ public:
 private:
     void Fire(TAlarm *E);
 
+    void RollOver(TDateTime Today);
+
     TTickHost &m_host;
     const TClock &m_clock;
     uint64_t m_rollOvers = 0;
+    // The events whose boxes are open, innermost last.
+    std::vector<const TAlarm *> m_inBox;
 };

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/IniFile.h"
 #include "core/Log.h"
+#include "core/RepeatSection.h"
 #include "core/Text.h"
 
 #include <QFileInfo>
@@ -330,6 +331,15 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
         return A.Digits.size() != B.Digits.size() ? A.Digits.size() < B.Digits.size() : A.Digits < B.Digits;
     });
 
+    // The rules of the events that do not run every day, by the events' times.
+    TRepeatSection::TNotKept RulesNotKept;
+    TRepeatSection Rules(Ini, RulesNotKept);
+    const auto ReportRules = [&] {
+        Rules.ReportUnused(RulesNotKept);
+        for (const auto &[Line, Why] : RulesNotKept)
+            R.NotKept << NotKeptEntry(Line, Why);
+    };
+
     TAlarmPool &Pool = Target.EventPool();
     auto *List = new TAlarmList(CompareAlarmTimes);
     Target.SetItemList(List);
@@ -348,6 +358,7 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
             for (auto Rest = N + 1; Rest != Lines.end(); ++Rest)
                 R.NotKept << NotKeptEntry(EventsEntry(EventKey + Rest->Digits.toString(), *Rest->Line),
                                           QStringLiteral("not read: a line above stopped the load"));
+            ReportRules();
             throw;
         }
         // No time, no event: at 00:00:00 it would ring at midnight, and be saved so.
@@ -381,8 +392,10 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
                                           : QStringLiteral("read as ") + Saved);
         // Comments above an event's line go with the event, wherever the save puts it.
         Alarm->Comment = Ini.KeyComment(EventsSection, *N->Key);
+        Rules.Apply(*Alarm, Target.CurrentDate(), Target.CurrentTimeOfDay());
         Target.AddItem(Alarm);
     }
+    ReportRules();
     qCInfo(lcSettings) << "loaded" << Path << List->Count() << "events," << Dropped
                        << "dropped (no time, or a time already taken)";
 }
@@ -438,6 +451,8 @@ void Save(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Rep
     Ini.WriteInteger(CoordsSection, QStringLiteral("AboutX"), P.AboutX);
     Ini.WriteInteger(CoordsSection, QStringLiteral("AboutY"), P.AboutY);
 
+    // The rules just before the events, which stay the last section.
+    TRepeatSection::Write(Ini, Target.ItemList());
     // Persistent events only, numbered in list order. Past Event99 the numbers simply go
     // on: the loader reads every Event<n>, so no event is left out.
     Ini.EraseSection(EventsSection);

@@ -65,6 +65,8 @@ public:
     // The full-screen client area, and the local time of day.
     virtual QSize ScreenSize() const = 0;
     virtual TDateTime CurrentTimeOfDay() const = 0;
+    // Today, which the events' rules are armed for.
+    virtual TDateTime CurrentDate() const = 0;
 
     // Where events come from, and where one the list did not take is handed back.
     virtual TAlarmPool &EventPool() = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RepeatRule.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -34,6 +36,14 @@ public:
     // Comment lines that stood above the event's line in the settings file, written
     // above it again.
     QString Comment;
+    // The days it fires on; every day unless set.
+    TRepeatRule Rule;
+    // Worked out from Rule at start and at every change of day, never stored: the rule
+    // leaves today out (the user's Disable is DoneToday), and a dated event's moment went
+    // by unseen (the program was not running, the machine slept), so it is due at once
+    // and its box says when it was due.
+    bool RestsToday = false;
+    bool Late = false;
 
     virtual bool IsDue(TDateTime Moment) const { return Next <= Moment; }
 

@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     for (int32_t K = 0; K < T.ItemCount(); ++K) {
         const TAlarm *A = T.GetItem(K), *B = Back.GetItem(K);
         Require(A->Time == B->Time && A->Flags == B->Flags && A->Period == B->Period &&
-                TrimmedEnd(A->Message) == TrimmedEnd(B->Message));
+                TrimmedEnd(A->Message) == TrimmedEnd(B->Message) && A->Rule == B->Rule &&
+                A->RestsToday == B->RestsToday && A->Late == B->Late);
     }
     Require(Back.Sound == T.Sound && Back.Appearance.TitleVisible == T.Appearance.TitleVisible &&
             Back.Appearance.MainWindowColor == T.Appearance.MainWindowColor &&

@@ -205,7 +205,8 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
     Fields.Persistent = PersistentCheckBox->isChecked();
     Fields.Periodic = PeriodicCheckBox->isChecked();
     Fields.PeriodText = PeriodMEdit->EditText();
-    const TEventVerdict Verdict = checkEventEdit(*E, Fields, m_clock.CurrentTimeOfDay(), m_listView->List);
+    const TEventVerdict Verdict = checkEventEdit(*E, Fields, m_clock.CurrentTimeOfDay(), m_listView->List,
+                                                 m_clock.CurrentDate());
 
     switch (Verdict.Outcome) {
     case TEventVerdict::Accepted:
@@ -223,6 +224,10 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
         break;
     case TEventVerdict::NoPeriod:
         PeriodMEdit->setFocus();
+        break;
+    case TEventVerdict::NoDays:
+    case TEventVerdict::PastDate:
+        ShowRefusal(Verdict.Message);
         break;
     }
     CanClose = false;

@@ -819,6 +819,11 @@ TDateTime TMainForm::CurrentTimeOfDay() const
     return m_clock.CurrentTimeOfDay();
 }
 
+TDateTime TMainForm::CurrentDate() const
+{
+    return m_clock.CurrentDate();
+}
+
 void TMainForm::SetMainFont(const TFontDesc &Value)
 {
     m_mainFont = Value;

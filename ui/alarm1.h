@@ -192,6 +192,7 @@ public:
     void MoveMain(QPoint OuterTopLeft) override;
     QSize ScreenSize() const override;
     TDateTime CurrentTimeOfDay() const override;
+    TDateTime CurrentDate() const override;
     TAlarmPool &EventPool() override { return Pool; }
     void SetItemList(TAlarmList *List) override;
     int32_t AddItem(TAlarm *Alarm) override;

@@ -25,6 +25,7 @@ public:
     int32_t Left = 11, Top = 12;
     int32_t W = 1280, H = 1000;
     TDateTime Now = 0;
+    TDateTime Today = 46381; // a Friday: 2026-12-25
     TAlarmPool Pool;
     std::unique_ptr<TAlarmList> List = std::make_unique<TAlarmList>(nullptr);
     int ListsHanded = 0;
@@ -53,6 +54,7 @@ public:
     void MoveMain(QPoint P) override { std::tie(Left, Top) = std::pair(P.x(), P.y()); }
     QSize ScreenSize() const override { return {W, H}; }
     TDateTime CurrentTimeOfDay() const override { return Now; }
+    TDateTime CurrentDate() const override { return Today; }
 
     TAlarmPool &EventPool() override { return Pool; }
     void SetItemList(TAlarmList *AList) override

@@ -30,20 +30,23 @@ TEventFields FieldsOf(const TAlarm &E)
     return F;
 }
 
+constexpr TDateTime Friday = 46381; // 2026-12-25
+
 class EventEdit : public testing::Test
 {
 protected:
     // OK in the dialog at Now: checked, and applied when accepted.
-    TEventVerdict Ok(TAlarm &E, const TEventFields &F, TDateTime Now)
+    TEventVerdict Ok(TAlarm &E, const TEventFields &F, TDateTime Now, TDateTime Today = Friday)
     {
         const TAlarm Before = E;
-        TEventVerdict V = checkEventEdit(E, F, Now, List.ItemList());
+        TEventVerdict V = checkEventEdit(E, F, Now, List.ItemList(), Today);
         applyEventEdit(List, E, V);
         if (V.Outcome != TEventVerdict::Accepted) {
             EXPECT_EQ(E.Time, Before.Time) << "a refusal writes nothing";
             EXPECT_EQ(E.Flags, Before.Flags);
             EXPECT_EQ(E.Message, Before.Message);
             EXPECT_EQ(E.Period, Before.Period);
+            EXPECT_EQ(E.Rule, Before.Rule);
         }
         return V;
     }
@@ -432,7 +435,7 @@ protected:
             TEventFields F = FieldsOf(*E);
             F.TimeText = FormatTimeText(Time);
             F.Persistent = Flags & TAlarm::Persistent;
-            applyEventEdit(List, *E, checkEventEdit(*E, F, 0, List.ItemList()));
+            applyEventEdit(List, *E, checkEventEdit(*E, F, 0, List.ItemList(), Friday));
         }
         Session.endNew(Accept);
         EXPECT_EQ(Session.EditedAlarm, nullptr);

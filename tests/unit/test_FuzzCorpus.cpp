@@ -81,6 +81,9 @@ TEST(FuzzCorpus, SettingsFilesLoadSortedAndSurviveASave)
             EXPECT_EQ(A->Flags, B->Flags);
             EXPECT_EQ(A->Period, B->Period);
             EXPECT_EQ(TrimmedEnd(A->Message), TrimmedEnd(B->Message));
+            EXPECT_EQ(A->Rule, B->Rule);
+            EXPECT_EQ(A->RestsToday, B->RestsToday);
+            EXPECT_EQ(A->Late, B->Late);
         }
         EXPECT_EQ(Back.Sound.Tone1, T.Sound.Tone1);
         EXPECT_EQ(Back.Sound.Tone2, T.Sound.Tone2);

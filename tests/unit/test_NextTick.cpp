@@ -2,6 +2,7 @@
 // rules; the equivalence runs below prove that skipping every other tick changes nothing.
 #include "core/DayTime.h"
 #include "core/NextTick.h"
+#include "core/Repeat.h"
 #include "support/FakeTickHost.h"
 
 #include <gmock/gmock.h>
@@ -257,6 +258,8 @@ public:
             Mix(std::bit_cast<uint64_t>(A->Next));
             Mix(std::bit_cast<uint64_t>(A->Period));
             Mix(A->Flags);
+            Mix(uint64_t(A->RestsToday) | uint64_t(A->Late) << 1 | uint64_t(A->Rule.Kind) << 2 |
+                uint64_t(A->Rule.Days) << 8 | uint64_t(uint32_t(A->Rule.Date)) << 16);
             Mix(uint64_t(A->Message.size()) << 32 ^ A->Message.back().unicode());
         }
         return H | 1; // never 0
@@ -383,6 +386,16 @@ void AddEvent(TSimHost &H, const TAction &A, int Serial)
     E->Period = DayTime::fromSecs(Period);
     if (!(E->Flags & TAlarm::Periodic) && Now > T)
         E->Flags |= TAlarm::DoneToday;
+    // Half of them with a rule: some weekdays, or a date from yesterday (late at once) to
+    // the day after tomorrow; the dialog's arming for today.
+    const TDateTime Today = H.Clock.CurrentDate();
+    switch ((A.R3 >> 8) % 6) {
+    case 0: E->Rule = TRepeatRule::Weekly(uint8_t(1 + (A.R2 >> 4) % 127)); break;
+    case 1: E->Rule = TRepeatRule::Weekly(uint8_t(1u << ((A.R2 >> 4) % 7))); break;
+    case 2: E->Rule = TRepeatRule::Dated(int32_t(Today) + int32_t((A.R2 >> 4) % 4) - 1); break;
+    default: break;
+    }
+    ArmAfterEdit(*E, Today);
     // A box left open longer than a short period would stack without end, by rule.
     H.OpenFor[E->Message] = (A.R3 / 7) % 3 == 0 && (Period == 0 || Period > 10) ? int(A.R3 / 21 % 6) : 0;
     if (E->Message.endsWith('7') && !(E->Flags & TAlarm::Periodic))
@@ -472,6 +485,9 @@ TEST_P(SleepingScheduler, FiresExactlyAsTheEverySecondTick)
     Play(Sleeping, W);
 
     ASSERT_GT(Every.Fired.size(), 100u);
+    // The rules took part: dated events fired late, saying so.
+    EXPECT_TRUE(std::any_of(Every.Fired.begin(), Every.Fired.end(),
+                            [](const TFiring &F) { return F.Message.contains(QLatin1String("Was due at")); }));
     // Same boxes, same seconds, same stacking, same order of answers.
     const size_t Fired = std::min(Every.Fired.size(), Sleeping.Fired.size());
     for (size_t K = 0; K < Fired; ++K)

@@ -1,4 +1,7 @@
+#include "core/Repeat.h"
 #include "support/FakeTickHost.h"
+
+#include <QLocale>
 
 #include <gmock/gmock.h>
 
@@ -399,4 +402,127 @@ TEST(SchedulerTick, NewTimeZoneArmsEachEventForItsLocalTimeThere)
     // A new date is left to the roll-over.
     H.Clock.Date += 1;
     EXPECT_EQ(H.Tick.ZoneChanged(), 0);
+
+// ------------------------------------------------------------------------------------------
+// Events with a rule: weekdays, one date.
+
+namespace {
+
+constexpr TDateTime Friday = 46381; // 2026-12-25
+constexpr uint8_t MoFr = 0x1f;
+
+// A host whose simulated days begin on a given date, its list armed as a start would.
+void StartOn(TFakeTickHost &H, TDateTime Date, int Hour, int Min, int Sec)
+{
+    H.Clock.Date = Date;
+    H.Clock.Set(Hour, Min, Sec);
+    H.Tick.LastTickDate = Date;
+    for (int32_t I = 0; I < H.List.Count(); ++I) {
+        TAlarm *A = H.List.Get(I);
+        if (H.Clock.CurrentTimeOfDay() >= A->Time)
+            A->Flags |= TAlarm::DoneToday;
+        ArmAtStart(*A, Date, H.Clock.CurrentTimeOfDay());
+    }
+}
+
+TAlarm *WithRule(TAlarm *A, TRepeatRule Rule)
+{
+    A->Rule = Rule;
+    return A;
+}
+
+} // namespace
+
+TEST(SchedulerTickRules, WeekdayEventFiresFridayRestsTheWeekendAndFiresMonday)
+{
+    TFakeTickHost H;
+    TAlarm *W = WithRule(H.Add(7, 30, 0, Persistent, "work"), TRepeatRule::Weekly(MoFr));
+    StartOn(H, Friday, 7, 0, 0);
+    std::vector<TDateTime> FiredOn;
+    for (int S = 0; S < 4 * 86400; ++S) {
+        const qsizetype Before = H.Shown.size();
+        H.RunFor(1);
+        if (H.Shown.size() != Before)
+            FiredOn.push_back(H.Clock.Date);
+        if (H.Clock.Date == Friday + 1 && H.Clock.Seconds == 12 * 3600) {
+            EXPECT_TRUE(W->RestsToday && !(W->Flags & TAlarm::DoneToday)) << "resting, not disabled, on Saturday";
+        }
+    }
+    EXPECT_THAT(FiredOn, ElementsAre(Friday, Friday + 3));
+    EXPECT_THAT(H.Messages(), ElementsAre("work"));
+}
+
+TEST(SchedulerTickRules, BoxesOpenAcrossSundayToMondayFireEachEventOnceOnItsDays)
+{
+    // Sunday 23:59:58 a Sunday-only event opens its box and it stays open over midnight;
+    // a dated one for Sunday at 23:59:59 stacks on it. Inside the boxes Monday begins:
+    // the Monday-to-Friday event fires at 00:00:02 on top, the Sunday event rests, the
+    // dated one is not armed again and goes when its box is answered.
+    TFakeTickHost H;
+    const TDateTime Sunday = Friday + 2;
+    WithRule(H.Add(23, 59, 58, Persistent, "sunday"), TRepeatRule::Weekly(TRepeatRule::Sunday));
+    WithRule(H.Add(23, 59, 59, Persistent, "dated"), TRepeatRule::Dated(int32_t(Sunday)));
+    TAlarm *Work = WithRule(H.Add(0, 0, 2, Persistent, "work"), TRepeatRule::Weekly(MoFr));
+    H.OpenFor = {{"sunday", 30}, {"dated", 20}, {"work", 5}};
+    StartOn(H, Sunday, 23, 59, 50);
+    EXPECT_TRUE(Work->RestsToday);
+    H.RunFor(120);
+    EXPECT_THAT(H.Shown, ElementsAre("sunday", "dated", "work"));
+    EXPECT_THAT(H.Closed, ElementsAre("work", "dated", "sunday"));
+    EXPECT_THAT(H.Removed, ElementsAre("dated"));
+    EXPECT_THAT(H.Messages(), ElementsAre("work", "sunday"));
+    EXPECT_EQ(H.Tick.LastTickDate, Sunday + 1);
+    EXPECT_TRUE(H.List.Get(1)->RestsToday);
+    // The whole of Monday: nothing more.
+    H.RunFor(86400 - 200);
+    EXPECT_EQ(H.Shown.size(), 3);
+}
+
+TEST(SchedulerTickRules, DatedEventMissedWhileOffFiresOnceAtStartSayingWhenItWasDue)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    TFakeTickHost H;
+    WithRule(H.Add(7, 30, 0, Persistent, "Dentist"), TRepeatRule::Dated(int32_t(Friday - 1)));
+    WithRule(H.Add(8, 0, 0, Persistent | Periodic, "Pills", 3600), TRepeatRule::Dated(int32_t(Friday)));
+    WithRule(H.Add(9, 0, 0, Persistent, "Later today"), TRepeatRule::Dated(int32_t(Friday)));
+    H.Add(6, 0, 0, Persistent, "daily");
+    StartOn(H, Friday, 8, 30, 0);
+    H.RunTick();
+    H.RunFor(1);
+    // Late: the later event first, as the walk goes; once each, then gone. The daily one
+    // keeps today's rule (passed today: done for today).
+    EXPECT_THAT(H.Shown, ElementsAre("Pills\n\nWas due at 08:00:00 on 25/12/2026",
+                                     "Dentist\n\nWas due at 07:30:00 on 24/12/2026"));
+    EXPECT_THAT(H.Messages(), ElementsAre("daily", "Later today"));
+    H.RunFor(3600);
+    EXPECT_EQ(H.Shown.size(), 3);
+    EXPECT_EQ(H.Shown.last(), "Later today");
+    EXPECT_THAT(H.Messages(), ElementsAre("daily"));
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(SchedulerTickRules, PeriodicDatedEventRunsThroughItsDayOnlyAndThenGoes)
+{
+    TFakeTickHost H;
+    WithRule(H.Add(22, 0, 0, Persistent | Periodic, "p", 3600), TRepeatRule::Dated(int32_t(Friday)));
+    StartOn(H, Friday, 21, 59, 59);
+    H.RunFor(3 * 3600);
+    EXPECT_THAT(H.Shown, ElementsAre("p", "p"));
+    EXPECT_TRUE(H.Messages().isEmpty());
+}
+
+TEST(SchedulerTickRules, MachineAsleepThroughTheWholeDateFiresItLateOnWaking)
+{
+    TFakeTickHost H;
+    WithRule(H.Add(12, 0, 0, Persistent, "d"), TRepeatRule::Dated(int32_t(Friday + 1)));
+    WithRule(H.Add(13, 0, 0, Persistent | Periodic, "p", 600), TRepeatRule::Dated(int32_t(Friday + 1)));
+    StartOn(H, Friday, 23, 0, 0);
+    // Asleep from Friday 23:00 to Sunday 09:00.
+    H.Clock.Advance(34 * 3600);
+    H.RunTick();
+    H.RunFor(2);
+    EXPECT_EQ(H.Shown.size(), 2);
+    EXPECT_TRUE(H.Shown[0].startsWith("p\n\nWas due at 13:00:00 on"));
+    EXPECT_TRUE(H.Shown[1].startsWith("d\n\nWas due at 12:00:00 on"));
+    EXPECT_TRUE(H.Messages().isEmpty());
 }
