@@ -280,7 +280,7 @@ TEST_F(EventEdit, NewPeriodicEventStartingEarlierTodayRepeatsToday)
         F.TimeText = QString::fromLatin1(Typed);
         F.Periodic = true;
         F.PeriodText = QStringLiteral("00:15:00");
-        const TEventVerdict V = checkEventEdit(*E, F, Now, Fresh.ItemList());
+        const TEventVerdict V = checkEventEdit(*E, F, Now, Fresh.ItemList(), Friday);
         applyEventEdit(Fresh, *E, V);
         EXPECT_EQ(V.Placement, TEventVerdict::Insert) << Typed;
         EXPECT_EQ(E->Next, Next) << Typed;

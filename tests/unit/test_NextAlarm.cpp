@@ -1,5 +1,6 @@
 // The notification icon's tip: which event fires next, and how the tip names its day.
 #include "core/NextAlarm.h"
+#include "core/Repeat.h"
 #include "support/FakeTickHost.h"
 
 #include <gmock/gmock.h>
@@ -132,4 +133,29 @@ TEST(NextAlarmTip, DayNames)
     EXPECT_EQ(Tip(6, Tuesday), "Kestrun\nNext: Mon 09:00:00 Dentist");
     EXPECT_EQ(Tip(7, Tuesday), "Kestrun\nNext: 16 Dec 09:00:00 Dentist");
     EXPECT_EQ(Tip(37, Tuesday), "Kestrun\nNext: 15 Jan 2026 09:00:00 Dentist");
+}
+
+// With rules: a day the rule leaves out is skipped, a dated event names its date, and a
+// late one names the time it was due at.
+TEST(NextAlarmTip, RulesNameTheirDay)
+{
+    TFakeTickHost H;
+    H.Clock.Date = Tuesday;
+    H.Tick.LastTickDate = Tuesday;
+    auto Tip = [&H] {
+        return NextAlarmToolTip(NextAlarm(H, H.Tick.LastTickDate), H.Tick.LastTickDate).toStdString();
+    };
+    TAlarm *Fri = H.Add(7, 0, 0, P, "Friday only");
+    Fri->Rule = TRepeatRule::Weekly(TRepeatRule::Friday);
+    TAlarm *Dated = H.Add(9, 0, 0, P, "Dentist");
+    Dated->Rule = TRepeatRule::Dated(int32_t(Tuesday) + 37);
+    for (TAlarm *A : {Fri, Dated})
+        ArmAtStart(*A, Tuesday, Hms(6, 0));
+    EXPECT_EQ(Tip(), "Kestrun\nNext: Fri 07:00:00 Friday only");
+    H.List.Remove(Fri);
+    EXPECT_EQ(Tip(), "Kestrun\nNext: 15 Jan 2026 09:00:00 Dentist");
+    Dated->Rule = TRepeatRule::Dated(int32_t(Tuesday) - 1);
+    ArmAtStart(*Dated, Tuesday, Hms(6, 0));
+    EXPECT_EQ(Tip(), "Kestrun\nNext: 09:00:00 Dentist");
+    H.List.AddSorted(Fri);
 }
