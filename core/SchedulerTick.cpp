@@ -40,19 +40,16 @@ void TSchedulerTick::RollOver(TDateTime Today)
 {
     // Every event is re-armed; its rule says whether today is one of its days. A
     // periodic dated event whose day is over leaves the list.
-    bool Removed = false;
     for (int32_t I = 0; I < m_host.EventCount();) {
         TAlarm *E = m_host.EventAt(I);
         E->DoneByTime = false;
         const bool InBox = std::find(m_inBox.begin(), m_inBox.end(), E) != m_inBox.end();
-        if (!ArmForNewDay(*E, Today, LastTickDate, InBox) && m_host.RemoveEvent(E)) {
-            Removed = true;
+        if (!ArmForNewDay(*E, Today, LastTickDate, InBox) && m_host.RemoveEvent(E))
             continue;
-        }
         ++I;
     }
-    if (Removed)
-        m_host.RepaintList();
+    // Rows resting yesterday may not rest today, and the other way round.
+    m_host.RepaintList();
     LastTickDate = Today;
     ++m_rollOvers;
 }

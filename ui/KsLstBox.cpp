@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QFontMetrics>
 #include <QPen>
 #include <algorithm>
 #include <exception>
@@ -345,6 +348,22 @@ void TKsListView::WMVScroll(TScrollCode Code, int32_t Pos)
     ListScrolled(this, Code == SB_ENDSCROLL);
 }
 
+bool TKsListView::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::ToolTip) {
+        const auto *Help = static_cast<QHelpEvent *>(Event);
+        const int32_t Row = RowAt(Help->pos().y());
+        const QString Text = Row >= 0 && Row < ItemCount() ? RowText(Row) : QString();
+        if (!Text.isEmpty() && QFontMetrics(m_qfont).horizontalAdvance(Text) > ClientRect().width())
+            QToolTip::showText(Help->globalPos(), RowRests(Row) ? Text + QStringLiteral(", rests today") : Text,
+                               this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(Event);
+}
+
 bool TKsListView::eventFilter(QObject *Watched, QEvent *Event)
 {
     // Releasing an arrow or the page area ends the scroll; the thumb reports its own release.
@@ -415,6 +434,15 @@ QString TKsListView::RowText(int32_t Index) const
     return OnGetItemText ? OnGetItemText(List, Index) : QString();
 }
 
+bool TKsListView::RowRests(int32_t Index) const
+{
+    try {
+        return OnGetItemRests && Index >= 0 && Index < ItemCount() && OnGetItemRests(List, Index);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 QString TKsListView::ItemText(int32_t Index)
 {
     // An owner that cleared the handler gets empty rows rather than an error on every paint.
@@ -439,6 +467,11 @@ void TKsListView::paintEvent(QPaintEvent *Event)
     const QColor TextColor = ToQColor(m_font.Color, palette());
     const QColor Highlight = ToQColor(clHighlight, palette());
     const QColor HighlightText = ToQColor(clHighlightText, palette());
+    // Halfway between the text and its background: readable, and plainly not the others.
+    const auto Mix = [](const QColor &A, const QColor &B) {
+        return QColor((A.red() + B.red()) / 2, (A.green() + B.green()) / 2, (A.blue() + B.blue()) / 2);
+    };
+    const QColor RestingText = Mix(TextColor, Back);
     const int64_t Count = ItemCount();
     const int64_t Last = int64_t(TopIndex) + VisibleRows();
 
@@ -455,8 +488,10 @@ void TKsListView::paintEvent(QPaintEvent *Event)
         const QString Text = ItemText(static_cast<int32_t>(I));
         if (I >= Count)
             break;
+        // A row resting today is greyed, as a disabled control's text is.
+        const bool Rests = RowRests(static_cast<int32_t>(I));
         if (I == FocusIndex) {
-            DrawText(R, Highlight, HighlightText, Text);
+            DrawText(R, Highlight, Rests ? Mix(HighlightText, Highlight) : HighlightText, Text);
             if (hasFocus()) {
                 const int L = R.left() + 2, T = R.top() + 2;
                 const int Rt = R.left() + R.width() - 2, B = R.top() + R.height() - 2;
@@ -465,7 +500,7 @@ void TKsListView::paintEvent(QPaintEvent *Event)
                 Painter.drawPolyline(Points, 5);
             }
         } else {
-            DrawText(R, Back, TextColor, Text);
+            DrawText(R, Back, Rests ? RestingText : TextColor, Text);
         }
         R.translate(0, ItemHeight);
     }

@@ -69,6 +69,10 @@ public:
     SCROLLINFO ScrollState;
 
     TGetItemText OnGetItemText;
+    // Whether the row's item rests today (its rule leaves the day out): drawn greyed.
+    // None: no row rests.
+    using TGetItemRests = std::function<bool(TAlarmList *AList, int32_t Index)>;
+    TGetItemRests OnGetItemRests;
     TFocusItemEvent OnFocusItem;
     TKeyEvent OnKeyDown;
 
@@ -110,6 +114,8 @@ public:
 
     // The text the row at Index shows (what assistive technology reads out).
     QString RowText(int32_t Index) const;
+    // Whether the row at Index is drawn as resting today.
+    bool RowRests(int32_t Index) const;
 
     // Row height for a font of Size points: |2 Size| - (Size div 5), kept within 1..32767
     // (size 0 would give 0, and the row arithmetic divides by it).
@@ -142,6 +148,8 @@ protected:
     void focusInEvent(QFocusEvent *) override;
     void focusOutEvent(QFocusEvent *) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // A row whose text is wider than the list shows it whole in a tip.
+    bool event(QEvent *Event) override;
 
 private:
     friend class TTransBevel;

@@ -48,7 +48,11 @@ public:
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text Kind) const override
     {
-        return Kind == QAccessible::Name && isValid() ? m_list->RowText(m_row) : QString();
+        if (Kind != QAccessible::Name || !isValid())
+            return QString();
+        // Greyed on the screen; said in words here.
+        return m_list->RowRests(m_row) ? m_list->RowText(m_row) + QStringLiteral(", rests today")
+                                       : m_list->RowText(m_row);
     }
     void setText(QAccessible::Text, const QString &) override {}
     QAccessible::Role role() const override { return QAccessible::ListItem; }

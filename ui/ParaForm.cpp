@@ -2,20 +2,44 @@
 
 #include "core/EditSession.h"
 #include "core/KsCommon.h"
+#include "core/Repeat.h"
 #include "platform/desktop/HelpViewer.h"
+#include "platform/desktop/ScreenMetrics.h"
 #include "ui/KsLstBox.h"
 #include "ui/MaskEdit.h"
 #include "ui/Pictures.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QToolButton>
+#include <algorithm>
+
+namespace {
+
+// The Repeat row sits below the dialog's own controls, which keep their places.
+constexpr int RepeatTop = 222;
+constexpr int RepeatHeight = 92;
+
+const QDate DayZero(1899, 12, 30);
+
+int32_t DayOf(const QDate &D)
+{
+    return static_cast<int32_t>(DayZero.daysTo(D));
+}
+
+} // namespace
 
 TAlarmParametersForm::TAlarmParametersForm(TKsListView *AlarmListView, const TClock &Clock, int32_t EditX,
                                            int32_t EditY, QWidget *Parent)
@@ -26,7 +50,7 @@ TAlarmParametersForm::TAlarmParametersForm(TKsListView *AlarmListView, const TCl
     setObjectName(QStringLiteral("AlarmParametersForm"));
     setWindowTitle(QStringLiteral("Event Parameters"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setFixedSize(303, 229);
+    setFixedSize(303, RepeatTop + RepeatHeight + 8);
 
     MessageLabel = new QLabel(QStringLiteral("&Message:"), this);
     MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
@@ -86,6 +110,55 @@ TAlarmParametersForm::TAlarmParametersForm(TKsListView *AlarmListView, const TCl
     BitBtn1 = MakeButton("BitBtn1", "&Help", "help", 224, 69);
     OKButton->setDefault(true);
 
+    RepeatGroup = new QGroupBox(QStringLiteral("Repeat"), this);
+    RepeatGroup->setObjectName(QStringLiteral("RepeatGroup"));
+    RepeatGroup->setGeometry(8, RepeatTop, 285, RepeatHeight);
+    m_repeatChoice = new QButtonGroup(this);
+    auto MakeRadio = [this](const char *Name, const char *Caption, int X, int Y, int W) {
+        auto *Radio = new QRadioButton(QString::fromUtf8(Caption), RepeatGroup);
+        Radio->setObjectName(QString::fromLatin1(Name));
+        Radio->setGeometry(X, Y, W, 17);
+        m_repeatChoice->addButton(Radio);
+        return Radio;
+    };
+    // Accelerators D, N, Y and A: the dialog's own are M, T, O and H.
+    EveryDayRadio = MakeRadio("EveryDayRadio", "Every &day", 8, 20, 100);
+    OnceRadio = MakeRadio("OnceRadio", "O&nce", 124, 20, 56);
+    OnceDateLabel = new QLabel(RepeatGroup);
+    OnceDateLabel->setObjectName(QStringLiteral("OnceDateLabel"));
+    OnceDateLabel->setGeometry(182, 20, 96, 17);
+    OnDaysRadio = MakeRadio("OnDaysRadio", "On da&ys", 8, 42, 78);
+    static const char *const DayNames[7] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+    static const char *const LongDayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                                "Friday", "Saturday", "Sunday"};
+    for (int D = 0; D < 7; ++D) {
+        auto *Day = new QToolButton(RepeatGroup);
+        Day->setObjectName(QStringLiteral("Day%1Button").arg(D));
+        Day->setText(QString::fromLatin1(DayNames[D]));
+        Day->setAccessibleName(QString::fromLatin1(LongDayNames[D]));
+        Day->setToolTip(QString::fromLatin1(LongDayNames[D]));
+        Day->setCheckable(true);
+        Day->setAutoRaise(false);
+        Day->setFocusPolicy(Qt::StrongFocus);
+        Day->setGeometry(88 + 27 * D, 39, 26, 22);
+        DayButtons[D] = Day;
+    }
+    OnDateRadio = MakeRadio("OnDateRadio", "On d&ate", 8, 66, 78);
+    DateEdit = new QDateEdit(RepeatGroup);
+    DateEdit->setObjectName(QStringLiteral("DateEdit"));
+    DateEdit->setGeometry(88, 63, 110, 22);
+    DateEdit->setCalendarPopup(true);
+    {
+        // The user's own short date, with a four-digit year.
+        QString Format = QLocale().dateFormat(QLocale::ShortFormat);
+        if (!Format.contains(QLatin1String("yyyy")))
+            Format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        DateEdit->setDisplayFormat(Format);
+    }
+    DateEdit->setAccessibleName(QStringLiteral("Date"));
+    EveryDayRadio->setChecked(true);
+    EnableRepeatFields();
+
     // The tab sequence: the window's own controls, the options group in its place.
     setTabOrder(TimeMEdit, MessageInputLine);
     setTabOrder(MessageInputLine, SilentCheckBox);
@@ -97,8 +170,22 @@ TAlarmParametersForm::TAlarmParametersForm(TKsListView *AlarmListView, const TCl
     setTabOrder(PeriodMEdit, OKButton);
     setTabOrder(OKButton, CancelButton);
     setTabOrder(CancelButton, BitBtn1);
+    // The Repeat row after the buttons, line by line.
+    setTabOrder(BitBtn1, EveryDayRadio);
+    setTabOrder(EveryDayRadio, OnceRadio);
+    setTabOrder(OnceRadio, OnDaysRadio);
+    setTabOrder(OnDaysRadio, DayButtons[0]);
+    for (int D = 0; D < 6; ++D)
+        setTabOrder(DayButtons[D], DayButtons[D + 1]);
+    setTabOrder(DayButtons[6], OnDateRadio);
+    setTabOrder(OnDateRadio, DateEdit);
 
     connect(PeriodicCheckBox, &QCheckBox::clicked, this, &TAlarmParametersForm::PeriodicCheckBoxClick);
+    for (QAbstractButton *Radio : m_repeatChoice->buttons()) {
+        connect(Radio, &QAbstractButton::clicked, this, &TAlarmParametersForm::RepeatRadioClick);
+        Radio->installEventFilter(this);
+    }
+    connect(TimeMEdit, &QLineEdit::textChanged, this, &TAlarmParametersForm::UpdateOnceDate);
     connect(DisabledCheckBox, &QCheckBox::clicked, this, [this] { m_disabledClicked = true; });
     PeriodicCheckBox->installEventFilter(this);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -118,9 +205,23 @@ void TAlarmParametersForm::FormCreate(int32_t EditX, int32_t EditY)
 
 void TAlarmParametersForm::showEvent(QShowEvent *Event)
 {
-    if (!Event->spontaneous())
+    if (!Event->spontaneous()) {
         FormActivate();
+        KeepOnScreen();
+    }
     QDialog::showEvent(Event);
+}
+
+void TAlarmParametersForm::KeepOnScreen()
+{
+    // The Repeat row made the dialog taller than the place stored for it (near the
+    // bottom of the screen by default) allows for: it comes up as far as needed to be
+    // seen whole. Its left stays.
+    const QRect Free = AvailableGeometryOf(this);
+    const int Outer = height() + CaptionHeight(this) + 2 * FrameWidth(this);
+    const int Bottom = Free.top() + Free.height();
+    if (y() + Outer > Bottom)
+        move(pos().x(), std::max(Free.top(), Bottom - Outer));
 }
 
 void TAlarmParametersForm::FormActivate()
@@ -142,10 +243,68 @@ void TAlarmParametersForm::FormActivate()
     const bool Periodic = E->Flags & TAlarm::Periodic;
     PeriodicCheckBox->setChecked(Periodic);
     PeriodMEdit->setEnabled(Periodic);
+
+    // The Repeat row from the event's rule; a "once" event shows as the date it took.
+    const QDate Today = DayZero.addDays(WholeDay(m_clock.CurrentDate()));
+    const TRepeatRule &Rule = E->Rule;
+    for (int D = 0; D < 7; ++D)
+        DayButtons[D]->setChecked(Rule.Kind == TRepeatRule::OnDays && (Rule.Days & (1u << D)));
+    DateEdit->setDate(Rule.Kind == TRepeatRule::OnDate ? DayZero.addDays(Rule.Date) : Today);
+    switch (Rule.Kind) {
+    case TRepeatRule::EveryDay:
+        EveryDayRadio->setChecked(true);
+        break;
+    case TRepeatRule::OnDays:
+        OnDaysRadio->setChecked(true);
+        break;
+    case TRepeatRule::OnDate:
+        OnDateRadio->setChecked(true);
+        break;
+    }
+    EnableRepeatFields();
+    UpdateOnceDate();
+}
+
+void TAlarmParametersForm::EnableRepeatFields()
+{
+    for (QToolButton *Day : DayButtons)
+        Day->setEnabled(OnDaysRadio->isChecked());
+    DateEdit->setEnabled(OnDateRadio->isChecked());
+}
+
+void TAlarmParametersForm::RepeatRadioClick()
+{
+    // The focus stays on the choice: arrows move between the choices, Tab leads on to the
+    // days or the date.
+    EnableRepeatFields();
+}
+
+void TAlarmParametersForm::UpdateOnceDate()
+{
+    // The date a "once" event would take if accepted now.
+    try {
+        const TDateTime Time = ParseTimeText(TimeMEdit->EditText());
+        const int32_t Date = OnceDate(Time, m_clock.CurrentDate(), m_clock.CurrentTimeOfDay());
+        OnceDateLabel->setText(FormatLocaleDate(Date));
+    } catch (const std::exception &) {
+        OnceDateLabel->clear();
+    }
 }
 
 bool TAlarmParametersForm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Tab into the Repeat choices lands on the one chosen, as in any group of choices; Qt
+    // would take the first of them in the tab order.
+    if (Event->type() == QEvent::FocusIn && m_repeatChoice) {
+        const auto Reason = static_cast<QFocusEvent *>(Event)->reason();
+        auto *Radio = qobject_cast<QAbstractButton *>(Watched);
+        QAbstractButton *Chosen = m_repeatChoice->checkedButton();
+        if (Radio && Radio->group() == m_repeatChoice && Chosen && Chosen != Radio &&
+            (Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason)) {
+            Chosen->setFocus(Reason);
+            return false;
+        }
+    }
     if (Watched == PeriodicCheckBox) {
         if (Event->type() == QEvent::KeyPress)
             m_periodicByKey = true;
@@ -205,8 +364,18 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
     Fields.Persistent = PersistentCheckBox->isChecked();
     Fields.Periodic = PeriodicCheckBox->isChecked();
     Fields.PeriodText = PeriodMEdit->EditText();
-    const TEventVerdict Verdict = checkEventEdit(*E, Fields, m_clock.CurrentTimeOfDay(), m_listView->List,
-                                                 m_clock.CurrentDate());
+    if (OnDaysRadio->isChecked()) {
+        uint8_t Days = 0;
+        for (int D = 0; D < 7; ++D)
+            if (DayButtons[D]->isChecked())
+                Days |= uint8_t(1u << D);
+        Fields.Rule = TRepeatRule::Weekly(Days);
+    } else if (OnDateRadio->isChecked()) {
+        Fields.Rule = TRepeatRule::Dated(DayOf(DateEdit->date()));
+    }
+    Fields.Once = OnceRadio->isChecked();
+    const TEventVerdict Verdict =
+        checkEventEdit(*E, Fields, m_clock.CurrentTimeOfDay(), m_listView->List, m_clock.CurrentDate());
 
     switch (Verdict.Outcome) {
     case TEventVerdict::Accepted:
@@ -226,8 +395,12 @@ void TAlarmParametersForm::FormCloseQuery(bool &CanClose)
         PeriodMEdit->setFocus();
         break;
     case TEventVerdict::NoDays:
+        ShowRefusal(Verdict.Message);
+        DayButtons[0]->setFocus();
+        break;
     case TEventVerdict::PastDate:
         ShowRefusal(Verdict.Message);
+        DateEdit->setFocus();
         break;
     }
     CanClose = false;

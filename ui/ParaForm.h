@@ -6,8 +6,12 @@
 #include <QDialog>
 #include <cstdint>
 
+class QButtonGroup;
 class QCheckBox;
+class QDateEdit;
 class QGroupBox;
+class QRadioButton;
+class QToolButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -47,11 +51,23 @@ public:
     QPushButton *OKButton = nullptr;
     QPushButton *CancelButton = nullptr;
     QPushButton *BitBtn1 = nullptr; // Help
+    // The Repeat row, below the buttons: on which days the event fires.
+    QGroupBox *RepeatGroup = nullptr;
+    QRadioButton *EveryDayRadio = nullptr;
+    QRadioButton *OnceRadio = nullptr;
+    QLabel *OnceDateLabel = nullptr; // the date a "once" event takes, as things stand
+    QRadioButton *OnDaysRadio = nullptr;
+    QToolButton *DayButtons[7] = {}; // Monday .. Sunday
+    QRadioButton *OnDateRadio = nullptr;
+    QDateEdit *DateEdit = nullptr;
 
     // Handlers.
     void FormCreate(int32_t EditX, int32_t EditY);
     void FormActivate();
     void PeriodicCheckBoxClick();
+    // A choice in the Repeat row: the days or the date field in use, the other not.
+    void RepeatRadioClick();
+    void UpdateOnceDate();
     // Decides whether the dialog may close with its current result; only OK writes.
     void FormCloseQuery(bool &CanClose);
     void BitBtn1Click();
@@ -65,6 +81,8 @@ protected:
 
 private:
     void ShowRefusal(const QString &Text);
+    void EnableRepeatFields();
+    void KeepOnScreen();
 
     TKsListView *m_listView;
     const TClock &m_clock;
@@ -72,4 +90,5 @@ private:
     bool m_periodicByKey = false;
     // "Disable" clicked since the dialog was filled: its tick is then the user's.
     bool m_disabledClicked = false;
+    QButtonGroup *m_repeatChoice = nullptr;
 };

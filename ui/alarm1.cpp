@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/NextAlarm.h"
 #include "core/NextTick.h"
+#include "core/Repeat.h"
 #include "platform/system/AppPaths.h"
 #include "platform/system/Autostart.h"
 #include "platform/desktop/Application.h"
@@ -130,6 +131,9 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     Session = std::make_unique<TEditSession>(*AlarmListView, Pool);
     AlarmListView->OnGetItemText = [this](TAlarmList *AList, int32_t Index) {
         return AlarmListViewGetItemText(AList, Index);
+    };
+    AlarmListView->OnGetItemRests = [](TAlarmList *AList, int32_t Index) {
+        return AList && Index >= 0 && Index < AList->Count() && AList->Get(Index)->RestsToday;
     };
 
     // A main window has no dialog to keep its default button: a focused button is the
@@ -383,8 +387,13 @@ template <class TDialog> int TMainForm::ExecModal(TDialog *Dialog)
 
 QString TMainForm::AlarmListViewGetItemText(TAlarmList *AList, int32_t Index)
 {
-    // The row's time, as the list shows it by itself.
-    return AlarmListView->DefaultItemText(AList, Index);
+    // The row's time, as the list shows it by itself, and the rule of an event that does
+    // not fire every day.
+    QString Text = AlarmListView->DefaultItemText(AList, Index);
+    if (Text.isEmpty())
+        return Text;
+    const QString Rule = RepeatShortText(AList->Get(Index)->Rule, m_clock.CurrentDate());
+    return Rule.isEmpty() ? Text : Text + QLatin1Char(' ') + Rule;
 }
 
 void TMainForm::NewButtonClick()

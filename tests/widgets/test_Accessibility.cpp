@@ -102,6 +102,16 @@ protected:
     }
 };
 
+TEST_F(AccessibilityTest, ARowRestingTodaySaysSo)
+{
+    Fill(2);
+    View->OnGetItemRests = [](TAlarmList *, int32_t Index) { return Index == 0; };
+    QAccessibleInterface *List = this->List();
+    ASSERT_NE(List, nullptr);
+    EXPECT_EQ(List->child(0)->text(QAccessible::Name), "08:00:00, rests today");
+    EXPECT_EQ(List->child(1)->text(QAccessible::Name), "08:01:00");
+}
+
 TEST_F(AccessibilityTest, TheListIsAListOfRowsNamedByTheirTimes)
 {
     Fill(3);

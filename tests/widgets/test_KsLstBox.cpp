@@ -575,6 +575,35 @@ TEST_F(KsLstBoxTest, RowTextsUseTheFontColourAndTheHighlightTextColour)
     EXPECT_EQ(Count(QRect(1, 45, 75, 59), Dark), 0);
 }
 
+TEST_F(KsLstBoxTest, RowsRestingTodayAreGreyedOthersAsBefore)
+{
+    if (QFontDatabase::families().isEmpty())
+        GTEST_SKIP() << "no fonts on this system";
+    RowText = QStringLiteral("88:88:88");
+    Fill(3);
+    View->FocusIndex = 2;
+    auto Dark = [](const QColor &C) { return C.red() < 80 && C.green() < 80 && C.blue() < 80; };
+    auto Grey = [](const QColor &C) { return C.red() > 90 && C.red() < 170 && C.red() == C.blue(); };
+    auto Count = [](const QImage &Image, const QRect &Area, auto Matches) {
+        int N = 0;
+        for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+            for (int X = Area.left(); X <= Area.right(); ++X)
+                N += Matches(Image.pixelColor(X, Y)) ? 1 : 0;
+        return N;
+    };
+    const QImage Before = Paint();
+    // Row 1 rests: its ink is halfway to the background, the rows around it unchanged.
+    View->OnGetItemRests = [](TAlarmList *, int32_t Index) { return Index == 1; };
+    const QImage After = Paint();
+    EXPECT_EQ(Count(After, QRect(1, 15, 75, 14), Dark), 0);
+    EXPECT_GT(Count(After, QRect(1, 15, 75, 14), Grey), 10);
+    EXPECT_EQ(After.copy(1, 1, 75, 14), Before.copy(1, 1, 75, 14));
+    EXPECT_EQ(After.copy(1, 30, 75, 60), Before.copy(1, 30, 75, 60));
+    EXPECT_TRUE(View->RowRests(1));
+    EXPECT_FALSE(View->RowRests(0));
+    EXPECT_FALSE(View->RowRests(3)) << "past the end";
+}
+
 TEST_F(KsLstBoxTest, DottedRectangleFollowsTheInputFocus)
 {
     Fill(3);

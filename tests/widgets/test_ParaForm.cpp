@@ -1,5 +1,6 @@
 #include "core/AlarmPool.h"
 #include "core/KsCommon.h"
+#include "core/Repeat.h"
 #include "support/Events.h"
 #include "support/FakeClock.h"
 #include "ui/KsLstBox.h"
@@ -8,13 +9,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gmock/gmock.h>
 #include <vector>
 
@@ -141,8 +147,9 @@ protected:
 TEST_F(ParaFormTest, WindowAsDesigned)
 {
     EXPECT_EQ(Form->windowTitle(), "Event Parameters");
-    EXPECT_EQ(Form->minimumSize(), QSize(303, 229));
-    EXPECT_EQ(Form->maximumSize(), QSize(303, 229));
+    // The Repeat row below the buttons made it taller; the width is the same.
+    EXPECT_EQ(Form->minimumSize(), QSize(303, 322));
+    EXPECT_EQ(Form->maximumSize(), QSize(303, 322));
     const Qt::WindowFlags Flags = Form->windowFlags();
     EXPECT_TRUE(Flags.testFlag(Qt::Dialog));
     EXPECT_TRUE(Flags.testFlag(Qt::WindowCloseButtonHint));
@@ -221,7 +228,7 @@ TEST_F(ParaFormTest, TabOrderAsDesigned)
         if (Periodic)
             Expected.push_back(Form->PeriodMEdit); // a disabled field is passed over
         for (QWidget *W : {(QWidget *)Form->OKButton, (QWidget *)Form->CancelButton, (QWidget *)Form->BitBtn1,
-                           (QWidget *)Form->TimeMEdit})
+                           (QWidget *)Form->EveryDayRadio, (QWidget *)Form->TimeMEdit})
             Expected.push_back(W);
         std::vector<QWidget *> Seen;
         for (size_t I = 0; I < Expected.size(); ++I) {
@@ -977,3 +984,267 @@ TEST_F(ParaFormTest, EventRetiredWhileOpenStaysValid)
 }
 
 } // namespace
+
+// ------------------------------------------------------------------------------------------
+// The Repeat row
+
+namespace {
+
+// The fake clock's day 46000 is Tuesday 9 December 2025.
+constexpr int32_t Tuesday = 46000;
+
+QDate DateOf(int32_t Day)
+{
+    return QDate(1899, 12, 30).addDays(Day);
+}
+
+} // namespace
+
+TEST_F(ParaFormTest, RepeatRowSitsBelowTheButtons)
+{
+    EXPECT_EQ(Form->RepeatGroup->parentWidget(), Form);
+    EXPECT_EQ(Form->RepeatGroup->geometry(), QRect(8, 222, 285, 92));
+    EXPECT_EQ(Form->RepeatGroup->title(), "Repeat");
+    EXPECT_GT(Form->RepeatGroup->geometry().top(), Form->OKButton->geometry().bottom());
+    const std::vector<std::pair<QAbstractButton *, const char *>> Captions = {
+        {Form->EveryDayRadio, "Every &day"},
+        {Form->OnceRadio, "O&nce"},
+        {Form->OnDaysRadio, "On da&ys"},
+        {Form->OnDateRadio, "On d&ate"}};
+    for (const auto &[Button, Caption] : Captions) {
+        EXPECT_EQ(Button->text(), Caption);
+        EXPECT_EQ(Button->parentWidget(), Form->RepeatGroup);
+    }
+    QStringList Days;
+    for (QToolButton *Day : Form->DayButtons) {
+        Days << Day->text();
+        EXPECT_TRUE(Day->isCheckable());
+        EXPECT_TRUE(Form->RepeatGroup->geometry().contains(Day->geometry().translated(8, 222)));
+    }
+    EXPECT_EQ(Days.join(' '), "Mo Tu We Th Fr Sa Su");
+    EXPECT_EQ(Form->DayButtons[0]->accessibleName(), "Monday");
+    EXPECT_TRUE(Form->DateEdit->calendarPopup());
+    // Every control stays inside the dialog.
+    for (QWidget *W : Form->findChildren<QWidget *>()) {
+        if (W->isVisibleTo(Form) && W->parentWidget() == Form) {
+            EXPECT_TRUE(Form->rect().contains(W->geometry())) << W->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(ParaFormTest, AcceleratorsClashWithNoneAndReachTheirChoice)
+{
+    // Every accelerator of the dialog, once each.
+    QStringList Keys;
+    for (QObject *O : Form->findChildren<QObject *>()) {
+        QString Text;
+        if (auto *L = qobject_cast<QLabel *>(O))
+            Text = L->text();
+        else if (auto *B = qobject_cast<QAbstractButton *>(O))
+            Text = B->text();
+        else if (auto *G = qobject_cast<QGroupBox *>(O))
+            Text = G->title();
+        const qsizetype At = Text.indexOf('&');
+        if (At >= 0 && At + 1 < Text.size())
+            Keys << Text.mid(At + 1, 1).toUpper();
+    }
+    Keys.sort();
+    EXPECT_EQ(Keys.join(""), "ADHMNOTY");
+
+    Open(Listed(Hms(8, 0)));
+    const std::pair<Qt::Key, QRadioButton *> Cases[] = {{Qt::Key_Y, Form->OnDaysRadio},
+                                                        {Qt::Key_A, Form->OnDateRadio},
+                                                        {Qt::Key_N, Form->OnceRadio},
+                                                        {Qt::Key_D, Form->EveryDayRadio}};
+    for (const auto &[Key, Radio] : Cases) {
+        QTest::keyClick(QApplication::focusWidget(), Key, Qt::AltModifier);
+        // The button's accelerator clicks it after a short animation.
+        QTRY_VERIFY(Radio->isChecked());
+        EXPECT_EQ(QApplication::focusWidget(), Radio);
+        // The days and the date are in use only with their choice.
+        EXPECT_EQ(Form->DayButtons[3]->isEnabled(), Radio == Form->OnDaysRadio);
+        EXPECT_EQ(Form->DateEdit->isEnabled(), Radio == Form->OnDateRadio);
+    }
+}
+
+TEST_F(ParaFormTest, TabReachesTheDaysAndTheDateOfTheChoice)
+{
+    TAlarm *W = Listed(Hms(8, 0));
+    W->Rule = TRepeatRule::Weekly(0x1f);
+    Open(W);
+    Form->BitBtn1->setFocus();
+    std::vector<QWidget *> Seen;
+    for (int I = 0; I < 9; ++I) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Seen.push_back(QApplication::focusWidget());
+    }
+    const std::vector<QWidget *> Expected = {Form->OnDaysRadio,   Form->DayButtons[0], Form->DayButtons[1],
+                                             Form->DayButtons[2], Form->DayButtons[3], Form->DayButtons[4],
+                                             Form->DayButtons[5], Form->DayButtons[6], Form->TimeMEdit};
+    EXPECT_EQ(Seen, Expected);
+    // Space ticks the focused day.
+    Form->DayButtons[5]->setFocus();
+    QTest::keyClick(Form->DayButtons[5], Qt::Key_Space);
+    EXPECT_TRUE(Form->DayButtons[5]->isChecked());
+    Form->reject();
+
+    TAlarm *D = Listed(Hms(9, 0));
+    D->Rule = TRepeatRule::Dated(Tuesday + 5);
+    Open(D);
+    Form->BitBtn1->setFocus();
+    QTest::keyClick(Form->BitBtn1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->OnDateRadio);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->DateEdit);
+}
+
+TEST_F(ParaFormTest, RowShowsTheEventsRule)
+{
+    Clock.Date = Tuesday;
+    TAlarm *W = Listed(Hms(8, 0));
+    W->Rule = TRepeatRule::Weekly(TRepeatRule::Saturday | TRepeatRule::Sunday);
+    Open(W);
+    EXPECT_TRUE(Form->OnDaysRadio->isChecked());
+    std::vector<bool> Ticked;
+    for (QToolButton *Day : Form->DayButtons)
+        Ticked.push_back(Day->isChecked());
+    EXPECT_EQ(Ticked, (std::vector<bool>{false, false, false, false, false, true, true}));
+    Form->reject();
+
+    TAlarm *D = Listed(Hms(9, 0));
+    D->Rule = TRepeatRule::Dated(Tuesday + 37);
+    Open(D);
+    EXPECT_TRUE(Form->OnDateRadio->isChecked());
+    EXPECT_EQ(Form->DateEdit->date(), QDate(2026, 1, 15));
+    Form->reject();
+
+    // A daily event: every day, no day ticked, today's date ready in the field.
+    Open(Listed(Hms(10, 0)));
+    EXPECT_TRUE(Form->EveryDayRadio->isChecked());
+    for (QToolButton *Day : Form->DayButtons)
+        EXPECT_FALSE(Day->isChecked() || Day->isEnabled());
+    EXPECT_EQ(Form->DateEdit->date(), DateOf(Tuesday));
+    Form->reject();
+}
+
+TEST_F(ParaFormTest, AcceptedRuleGoesIntoTheEvent)
+{
+    Clock.Date = Tuesday;
+    Clock.Set(12, 0, 0);
+    TAlarm *E = Listed(Hms(7, 30));
+    Open(E);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
+    QTRY_VERIFY(Form->DayButtons[5]->isEnabled());
+    // Saturday and Sunday: today, a Tuesday, it rests.
+    QTest::mouseClick(Form->DayButtons[5], Qt::LeftButton);
+    QTest::mouseClick(Form->DayButtons[6], Qt::LeftButton);
+    ClickOk();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(E->Rule, TRepeatRule::Weekly(TRepeatRule::Saturday | TRepeatRule::Sunday));
+    EXPECT_TRUE(E->RestsToday);
+    EXPECT_FALSE(E->Flags & TAlarm::DoneToday) << "resting, not disabled";
+
+    // A date ahead.
+    Open(E);
+    QTest::mouseClick(Form->OnDateRadio, Qt::LeftButton);
+    Form->DateEdit->setDate(QDate(2026, 1, 15));
+    ClickOk();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(FormatRepeatRule(E->Rule), "2026-01-15");
+
+    // Back to every day.
+    Open(E);
+    QTest::mouseClick(Form->EveryDayRadio, Qt::LeftButton);
+    ClickOk();
+    EXPECT_EQ(E->Rule, TRepeatRule::Daily());
+    EXPECT_FALSE(E->RestsToday);
+}
+
+TEST_F(ParaFormTest, OnceTakesTodayWhileTheTimeIsAheadElseTomorrow)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    Clock.Date = Tuesday;
+    Clock.Set(12, 0, 0);
+    TAlarm *E = Pool.Create();
+    Open(E);
+    Retype(Form->TimeMEdit, "130000");
+    QTest::mouseClick(Form->OnceRadio, Qt::LeftButton);
+    EXPECT_EQ(Form->OnceDateLabel->text(), "09/12/2025");
+    Retype(Form->TimeMEdit, "110000");
+    EXPECT_EQ(Form->OnceDateLabel->text(), "10/12/2025");
+    ClickOk();
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(E->Rule, TRepeatRule::Dated(Tuesday + 1));
+    EXPECT_TRUE(E->RestsToday);
+    // Shown again, it is the date it took.
+    Open(E);
+    EXPECT_TRUE(Form->OnDateRadio->isChecked());
+    EXPECT_EQ(Form->DateEdit->date(), DateOf(Tuesday + 1));
+    Form->reject();
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(ParaFormTest, NoDayOrAPastDateIsRefusedSayingWhy)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    Clock.Date = Tuesday;
+    Clock.Set(12, 0, 0);
+    TAlarm *E = Listed(Hms(13, 0), 0, 0, "kept");
+    Open(E);
+    QTest::mouseClick(Form->OnDaysRadio, Qt::LeftButton);
+    Form->MessageInputLine->setText("not written");
+    {
+        TBoxAnswerer Boxes;
+        ClickOk();
+        ASSERT_EQ(Boxes.Texts.size(), 1u);
+        EXPECT_EQ(Boxes.Texts[0], "Tick at least one day on which the event is to fire.");
+        EXPECT_EQ(Boxes.Captions[0], "Event Parameters");
+    }
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Form->focusWidget(), Form->DayButtons[0]);
+    EXPECT_EQ(E->Message, "kept");
+    EXPECT_EQ(E->Rule, TRepeatRule::Daily());
+    Reactivate();
+
+    QTest::mouseClick(Form->OnDateRadio, Qt::LeftButton);
+    Form->DateEdit->setDate(DateOf(Tuesday - 1));
+    {
+        TBoxAnswerer Boxes;
+        ClickOk();
+        ASSERT_EQ(Boxes.Texts.size(), 1u);
+        EXPECT_EQ(Boxes.Texts[0], "08/12/2025 is in the past: choose today or a later date.");
+    }
+    EXPECT_EQ(Form->focusWidget(), Form->DateEdit);
+    Reactivate();
+    // Today, at a time already gone.
+    Form->DateEdit->setDate(DateOf(Tuesday));
+    Retype(Form->TimeMEdit, "110000");
+    {
+        TBoxAnswerer Boxes;
+        ClickOk();
+        ASSERT_EQ(Boxes.Texts.size(), 1u);
+        EXPECT_EQ(Boxes.Texts[0], "11:00:00 today has passed: choose a later time or another date.");
+    }
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(E->Rule, TRepeatRule::Daily());
+    EXPECT_NEAR(E->Time, Hms(13, 0), Tolerance);
+    Reactivate();
+    Form->reject();
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(ParaFormTest, ATallerDialogAtItsStoredPlaceComesUpWhole)
+{
+    const QRect Free = QGuiApplication::primaryScreen()->availableGeometry();
+    // Where the default place (220 px above the bottom) puts it.
+    Form->move(40, Free.top() + Free.height() - 220);
+    Open(Listed(Hms(8, 0)));
+    EXPECT_EQ(Form->x(), 40);
+    EXPECT_LE(Form->y() + Form->height(), Free.top() + Free.height());
+    EXPECT_GE(Form->y(), Free.top());
+    Form->reject();
+    // A place where it fits is kept.
+    Form->move(40, 50);
+    Open(Listed(Hms(9, 0)));
+    EXPECT_EQ(Form->pos(), QPoint(40, 50));
+}

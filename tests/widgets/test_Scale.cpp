@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -272,10 +273,15 @@ TEST_F(KeyboardTest, TabGoesRoundEveryWindowOnVisibleControls)
         QWidget *First = QApplication::focusWidget();
         ASSERT_NE(First, nullptr);
         std::set<QWidget *> Reachable;
-        for (QWidget *Child : Window->findChildren<QWidget *>())
+        for (QWidget *Child : Window->findChildren<QWidget *>()) {
+            // Of a set of choices Tab stops on the chosen one; arrows go to the others.
+            auto *Radio = qobject_cast<QRadioButton *>(Child);
+            if (Radio && !Radio->isChecked() && Radio->group() && Radio->group()->checkedButton())
+                continue;
             if (Child->isVisibleTo(Window) && Child->isEnabled() && (Child->focusPolicy() & Qt::TabFocus) &&
                 !Child->focusProxy() && !ReachedByArrows(Child))
                 Reachable.insert(Child);
+        }
         std::set<QWidget *> Visited;
         bool Back = false;
         for (size_t Step = 0; Step <= Reachable.size() + 1 && !Back; ++Step) {

@@ -12,6 +12,7 @@
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/x11/X11Desktop.h"
 #include "support/Events.h"
+#include "core/Repeat.h"
 #include "support/FakeClock.h"
 #include "ui/Appear.h"
 #include "ui/KsLstBox.h"
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLocale>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
@@ -903,6 +905,30 @@ TEST_F(alarm1, EachRowShowsTheTimeOfItsEvent)
     for (const int32_t Outside : {-1, 3, 1000})
         EXPECT_EQ(Form->AlarmListViewGetItemText(List, Outside), "") << Outside;
     EXPECT_EQ(Form->AlarmListViewGetItemText(nullptr, 0), "");
+}
+
+// An event with a rule shows its short form after the time; one resting today is greyed
+// and says so. Every-day events show as before.
+TEST_F(alarm1, RowsWithARuleShowItAfterTheTime)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+    Clock.Date = 46000; // a Tuesday
+    Add(Hms(6, 0), 0, "daily");
+    TAlarm *W = Add(Hms(7, 30), 0, "work");
+    W->Rule = TRepeatRule::Weekly(0x1f);
+    TAlarm *S = Add(Hms(9, 0), 0, "weekend");
+    S->Rule = TRepeatRule::Weekly(TRepeatRule::Saturday | TRepeatRule::Sunday);
+    S->RestsToday = true;
+    TAlarm *D = Add(Hms(10, 0), 0, "dated");
+    D->Rule = TRepeatRule::Dated(46000 + 37);
+    TAlarmList *List = Form->AlarmListView->List;
+    std::vector<QString> Rows;
+    for (int32_t I = 0; I < List->Count(); ++I)
+        Rows.push_back(Form->AlarmListViewGetItemText(List, I));
+    EXPECT_THAT(Rows, ElementsAre("06:00:00", "07:30:00 Mo\u2013Fr", "09:00:00 Sa Su", "10:00:00 15 Jan"));
+    EXPECT_FALSE(Form->AlarmListView->RowRests(1));
+    EXPECT_TRUE(Form->AlarmListView->RowRests(2));
+    QLocale::setDefault(QLocale::c());
 }
 
 // The list holds one event per time. A deleted event whose time a new event of the
