@@ -1,5 +1,7 @@
 #include "core/Requests.h"
 
+#include <QDate>
+
 #include "core/DayTime.h"
 #include "core/Errors.h"
 
@@ -96,6 +98,8 @@ QString RefusalText(const TEventVerdict &V, const TRequest &R)
         return QStringLiteral("A periodic event needs a period of at least 00:00:01.");
     case TEventVerdict::BadTime:
     case TEventVerdict::TimeTaken:
+    case TEventVerdict::NoDays:
+    case TEventVerdict::PastDate:
         break;
     }
     return V.Message;
@@ -147,6 +151,8 @@ public:
     void MoveMain(QPoint) override {}
     QSize ScreenSize() const override { return {1024, 768}; }
     TDateTime CurrentTimeOfDay() const override { return m_now; }
+    // Today decides only whether a rule rests, which a list does not show.
+    TDateTime CurrentDate() const override { return QDate(1899, 12, 30).daysTo(QDate::currentDate()); }
     TAlarmPool &EventPool() override { return m_pool; }
     void SetItemList(TAlarmList *List) override { m_list.reset(List); }
     int32_t AddItem(TAlarm *Alarm) override { return m_list ? m_list->AddSorted(Alarm) : -1; }
@@ -357,7 +363,8 @@ TRequestOrError RequestFromCommandLine(const TCommandLine &Line)
     if (R.Verb == TRequest::Add) {
         // The dialog's own rules, with no list to look into yet.
         TAlarm Probe;
-        const TEventVerdict V = checkEventEdit(Probe, FieldsOf(R, TimeText(R.Time)), 0, nullptr);
+        // An event from the command line runs every day: no date enters its checks.
+        const TEventVerdict V = checkEventEdit(Probe, FieldsOf(R, TimeText(R.Time)), 0, nullptr, 0);
         if (V.Outcome != TEventVerdict::Accepted)
             return Refuse(V.Outcome == TEventVerdict::BadTime ? BadTimeText(R.Time) : RefusalText(V, R));
     }
@@ -443,7 +450,8 @@ QByteArray AnswerRequest(const QByteArray &Line, TRequestHost &Host)
     // Not part of an edit session the window may have open: its Cancel leaves it.
     TAlarm *E = Host.Pool().Create();
     E->Flags = TAlarm::Pending;
-    const TEventVerdict V = checkEventEdit(*E, FieldsOf(R, Time), Now, Events.ItemList());
+    // An event from the command line runs every day: no date enters its checks.
+    const TEventVerdict V = checkEventEdit(*E, FieldsOf(R, Time), Now, Events.ItemList(), 0);
     if (V.Outcome != TEventVerdict::Accepted) {
         Host.Pool().Retire(E);
         return Status(false, V.Outcome == TEventVerdict::BadTime ? BadTimeText(R.Time) : RefusalText(V, R));

@@ -402,6 +402,7 @@ TEST(SchedulerTick, NewTimeZoneArmsEachEventForItsLocalTimeThere)
     // A new date is left to the roll-over.
     H.Clock.Date += 1;
     EXPECT_EQ(H.Tick.ZoneChanged(), 0);
+}
 
 // ------------------------------------------------------------------------------------------
 // Events with a rule: weekdays, one date.

@@ -158,9 +158,9 @@ TEST(HelpFileTest, SaysWhatTheProgramDoesAsTheReadmeDoes)
     TEventFields Fields;
     Fields.PeriodText = QStringLiteral("00:00:00");
     Fields.TimeText = QStringLiteral("25:00:00");
-    const QString NoTime = checkEventEdit(Fresh, Fields, 0, nullptr).Message;
+    const QString NoTime = checkEventEdit(Fresh, Fields, 0, nullptr, 0).Message;
     Fields.TimeText = QStringLiteral("09:00:00");
-    const QString TimeTaken = checkEventEdit(Fresh, Fields, 0, &Taken).Message;
+    const QString TimeTaken = checkEventEdit(Fresh, Fields, 0, &Taken, 0).Message;
     ASSERT_FALSE(NoTime.isEmpty());
     ASSERT_FALSE(TimeTaken.isEmpty());
 
