@@ -1,5 +1,6 @@
 // The event model's hot paths: ordered insert, an idle tick, and the time texts.
 #include "core/KsCommon.h"
+#include "core/Repeat.h"
 #include "core/SchedulerTick.h"
 #include "core/Struct.h"
 #include "platform/system/SystemClock.h"
@@ -80,6 +81,42 @@ void BM_IdleTick(benchmark::State &State)
     State.SetComplexityN(N);
 }
 BENCHMARK(BM_IdleTick)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+// The same with a mix of rules: every day, weekdays (some resting today), dates (most of
+// them resting, the others armed beyond the time of day).
+void BM_IdleTickRules(benchmark::State &State)
+{
+    const int N = static_cast<int>(State.range(0));
+    std::vector<TAlarm> Events(static_cast<size_t>(N));
+    TIdleHost Host;
+    TSystemClock Clock;
+    const TDateTime Today = Clock.CurrentDate();
+    int Resting = 0;
+    for (int I = 0; I < N; ++I) {
+        TAlarm &E = Events[size_t(I)];
+        E.Time = double(I) / N;
+        switch (I % 4) {
+        case 0: break;
+        case 1: E.Rule = TRepeatRule::Weekly(0x1f); break;
+        case 2: E.Rule = TRepeatRule::Weekly(uint8_t(1u << (I / 4 % 7))); break;
+        case 3: E.Rule = TRepeatRule::Dated(WholeDay(Today) + I / 4 % 3); break;
+        }
+        ArmAfterEdit(E, Today);
+        E.Next = 2.0; // beyond every time of day
+        Resting += E.RestsToday;
+        Host.List.Add(&E);
+    }
+    TSchedulerTick Tick(Host, Clock);
+    Tick.LastTickDate = Today;
+    for (auto _ : State)
+        Tick.TimerTimer();
+    State.counters["ns/event"] =
+        benchmark::Counter(double(N) * double(State.iterations()) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["resting"] = Resting;
+    State.SetComplexityN(N);
+}
+BENCHMARK(BM_IdleTickRules)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
 
 void BM_SystemClockTimeOfDay(benchmark::State &State)
 {

@@ -58,8 +58,46 @@ void BM_SaveSettings(benchmark::State &State)
     State.SetComplexityN(N);
 }
 
+// A load and a save of N events, three in four with a rule (weekdays, a weekend, a date),
+// as a start and the save at exit do them.
+void BM_LoadSaveSettingsRules(benchmark::State &State)
+{
+    const int N = int(State.range(0));
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath(QStringLiteral("Kestrun.ini"));
+    {
+        TFakeSettingsTarget T;
+        FillEvents(T, N);
+        for (int32_t I = 0; I < T.ItemCount(); ++I) {
+            TAlarm *E = T.GetItem(I);
+            switch (I % 4) {
+            case 1: E->Rule = TRepeatRule::Weekly(0x1f); break;
+            case 2: E->Rule = TRepeatRule::Weekly(0x60); break;
+            case 3: E->Rule = TRepeatRule::Dated(int32_t(T.Today) + 1 + I % 300); break;
+            default: break;
+            }
+        }
+        SaveSettings(T, Path);
+    }
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto T = std::make_unique<TFakeSettingsTarget>();
+        T->Now = 0.5;
+        State.ResumeTiming();
+        LoadSettings(*T, Path);
+        SaveSettings(*T, Path);
+        State.PauseTiming();
+        if (T->ItemCount() != N || T->GetItem(1)->Rule.IsDaily())
+            State.SkipWithError("events or rules lost");
+        T.reset();
+        State.ResumeTiming();
+    }
+    State.SetComplexityN(N);
+}
+
 } // namespace
 
+BENCHMARK(BM_LoadSaveSettingsRules)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_LoadSettings)
     ->Arg(100)
     ->Arg(1000)

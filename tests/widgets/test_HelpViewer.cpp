@@ -161,11 +161,16 @@ TEST(HelpFileTest, SaysWhatTheProgramDoesAsTheReadmeDoes)
     const QString NoTime = checkEventEdit(Fresh, Fields, 0, nullptr, 0).Message;
     Fields.TimeText = QStringLiteral("09:00:00");
     const QString TimeTaken = checkEventEdit(Fresh, Fields, 0, &Taken, 0).Message;
+    Fields.TimeText = QStringLiteral("10:00:00");
+    Fields.Rule = TRepeatRule::Weekly(0);
+    const QString NoDays = checkEventEdit(Fresh, Fields, 0, nullptr, 0).Message;
     ASSERT_FALSE(NoTime.isEmpty());
     ASSERT_FALSE(TimeTaken.isEmpty());
+    ASSERT_FALSE(NoDays.isEmpty());
 
     for (const std::string &Fact : {std::string("~/.config/kestrun/Kestrun.ini"), std::string("Kestrun.ini.bak"),
-                                    NoTime.toStdString(), TimeTaken.toStdString()}) {
+                                    NoTime.toStdString(), TimeTaken.toStdString(), NoDays.toStdString(),
+                                    std::string("07:30:00=Mon,Tue,Wed,Thu,Fri"), std::string("Was due at 07:30:00 on")}) {
         EXPECT_THAT(HelpText, HasSubstr(Fact)) << "the help";
         EXPECT_THAT(ReadmeText, HasSubstr(Fact)) << "the README";
     }
