@@ -103,6 +103,19 @@ INSTANTIATE_TEST_SUITE_P(
         TNextCase{"JustAfterMidnightBeforeItsTick", 0.001, 3, {{0, 0, -1}}, false, -1, TNextTick::Event, 0, 2}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
+TEST(NextTick, AnEventRestingByItsRuleWakesNothingBeforeMidnight)
+{
+    TFakeTickHost H;
+    H.Clock.Date = 46384; // a Monday
+    TAlarm *A = H.Add(9, 0, 0, TAlarm::Persistent, "Sundays", 0);
+    A->Rule = TRepeatRule::Weekly(TRepeatRule::Sunday);
+    ArmAtStart(*A, H.Clock.Date, Hms(8, 0));
+    H.Clock.Set(8, 0, 0);
+    const TNextTick N = NextTick(H, H.Clock.Date, H.Clock, 3);
+    EXPECT_EQ(N.Reason, TNextTick::Midnight);
+    EXPECT_EQ(N.InMSecs, 16 * 3600000 + 3);
+}
+
 TEST(NextTick, ReadsTheListWithoutChangingIt)
 {
     TFakeTickHost H;
