@@ -4,6 +4,8 @@
 #include "ui/KsLstBox.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
@@ -602,6 +604,26 @@ TEST_F(KsLstBoxTest, RowsRestingTodayAreGreyedOthersAsBefore)
     EXPECT_TRUE(View->RowRests(1));
     EXPECT_FALSE(View->RowRests(0));
     EXPECT_FALSE(View->RowRests(3)) << "past the end";
+}
+
+TEST_F(KsLstBoxTest, ARowTooWideForTheListShowsItWholeInATip)
+{
+    RowText = QStringLiteral("07:30:00 Mo\u2013Fr and more than the list can show");
+    Fill(2);
+    View->OnGetItemRests = [](TAlarmList *, int32_t Index) { return Index == 1; };
+    auto TipAt = [this](int Y) {
+        QHelpEvent Help(QEvent::ToolTip, QPoint(10, Y), View->mapToGlobal(QPoint(10, Y)));
+        QApplication::sendEvent(View, &Help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(TipAt(5), RowText);
+    EXPECT_EQ(TipAt(20), RowText + ", rests today");
+    // Below the last row, or a row that fits: the tip goes.
+    TipAt(60);
+    QTRY_VERIFY(!QToolTip::isVisible());
+    RowText = QStringLiteral("07:30");
+    TipAt(5);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 TEST_F(KsLstBoxTest, DottedRectangleFollowsTheInputFocus)
