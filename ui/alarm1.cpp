@@ -407,7 +407,12 @@ void TMainForm::NewButtonClick()
 void TMainForm::EditButtonClick()
 {
     AlarmParametersForm->EditedAlarm = Session->beginEdit();
-    ExecModal(AlarmParametersForm);
+    {
+        // endEdit reads the event, which may have fired and left the list meanwhile:
+        // nothing is freed before it has.
+        TModalScope Modal(Pool);
+        AlarmParametersForm->exec();
+    }
     Session->endEdit();
     CollectRetired();
 }

@@ -21,7 +21,8 @@ bool IsZoneFile(const char *Name)
 
 TTimeZoneWatch::TTimeZoneWatch(QObject *Parent, const QString &Folder) : QObject(Parent)
 {
-    if (!qEnvironmentVariableIsEmpty("TZ")) {
+    // Even an empty TZ is a choice (UTC).
+    if (qEnvironmentVariableIsSet("TZ")) {
         qCInfo(lcTick) << "time zone from TZ" << qgetenv("TZ") << "- not watching" << Folder;
         return;
     }

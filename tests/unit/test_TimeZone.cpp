@@ -117,7 +117,9 @@ TEST_F(TimeZone, WatchSeesANewZoneFileAndNothingElse)
     Pump(2000, [&] { return Changes > 1; });
     EXPECT_EQ(Changes, 2);
 
-    qputenv("TZ", "Europe/Berlin");
-    TTimeZoneWatch UsersOwn(nullptr, Etc.path());
-    EXPECT_FALSE(UsersOwn.IsWatching());
+    for (const char *Users : {"Europe/Berlin", ""}) {
+        qputenv("TZ", Users);
+        TTimeZoneWatch UsersOwn(nullptr, Etc.path());
+        EXPECT_FALSE(UsersOwn.IsWatching()) << Users;
+    }
 }
