@@ -15,6 +15,7 @@ namespace {
 
 struct TQuoteCase
 {
+    const char *Name;
     const char *Argument;
     const char *Written;
 };
@@ -57,17 +58,21 @@ TEST_P(DesktopExec, Argument)
 // string escapes of the value, which double every backslash again.
 INSTANTIATE_TEST_SUITE_P(
     Cases, DesktopExec,
-    testing::Values(TQuoteCase{"/usr/bin/kestrun", "/usr/bin/kestrun"}, TQuoteCase{"--tray", "--tray"},
-                    TQuoteCase{"/home/ann/My Programs/kestrun", "\"/home/ann/My Programs/kestrun\""},
-                    TQuoteCase{"/opt/a'b/kestrun", "\"/opt/a'b/kestrun\""},
-                    TQuoteCase{"/opt/$HOME/kestrun", "\"/opt/\\\\$HOME/kestrun\""},
-                    TQuoteCase{"/opt/say \"hi\"/k", "\"/opt/say \\\\\"hi\\\\\"/k\""},
-                    TQuoteCase{"/opt/back\\slash/k", "\"/opt/back\\\\\\\\slash/k\""},
-                    TQuoteCase{"/opt/`x`/k", "\"/opt/\\\\`x\\\\`/k\""},
-                    TQuoteCase{"/opt/100%/k", "/opt/100%%/k"},
-                    TQuoteCase{"/opt/a~b;c&d|e*f?g#h(i)j<k>l", "\"/opt/a~b;c&d|e*f?g#h(i)j<k>l\""},
-                    TQuoteCase{"/opt/new\nline/k", "\"/opt/new\\nline/k\""},
-                    TQuoteCase{"/opt/Wecker äöü/k", "\"/opt/Wecker äöü/k\""}, TQuoteCase{"", "\"\""}));
+    testing::Values(TQuoteCase{"Program", "/usr/bin/kestrun", "/usr/bin/kestrun"},
+                    TQuoteCase{"Option", "--tray", "--tray"},
+                    TQuoteCase{"Blank", "/home/ann/My Programs/kestrun", "\"/home/ann/My Programs/kestrun\""},
+                    TQuoteCase{"Apostrophe", "/opt/a'b/kestrun", "\"/opt/a'b/kestrun\""},
+                    TQuoteCase{"Dollar", "/opt/$HOME/kestrun", "\"/opt/\\\\$HOME/kestrun\""},
+                    TQuoteCase{"DoubleQuotes", "/opt/say \"hi\"/k", "\"/opt/say \\\\\"hi\\\\\"/k\""},
+                    TQuoteCase{"Backslash", "/opt/back\\slash/k", "\"/opt/back\\\\\\\\slash/k\""},
+                    TQuoteCase{"Backticks", "/opt/`x`/k", "\"/opt/\\\\`x\\\\`/k\""},
+                    TQuoteCase{"Percent", "/opt/100%/k", "/opt/100%%/k"},
+                    TQuoteCase{"ShellCharacters", "/opt/a~b;c&d|e*f?g#h(i)j<k>l",
+                               "\"/opt/a~b;c&d|e*f?g#h(i)j<k>l\""},
+                    TQuoteCase{"LineBreak", "/opt/new\nline/k", "\"/opt/new\\nline/k\""},
+                    TQuoteCase{"NonAscii", "/opt/Wecker äöü/k", "\"/opt/Wecker äöü/k\""},
+                    TQuoteCase{"Empty", "", "\"\""}),
+    [](const testing::TestParamInfo<TQuoteCase> &I) { return std::string(I.param.Name); });
 
 TEST(AutostartEntry, Text)
 {
