@@ -26,6 +26,7 @@ public:
     TEventListControl &Events() override { return List; }
     TAlarmPool &Pool() override { return EventPool; }
     TDateTime Now() const override { return 0.5; }
+    TDateTime Today() const override { return 46000; }
     void Save() override {}
     void Quit() override {}
 };

@@ -83,6 +83,14 @@ TCommandLine ParseCommandLine(const QStringList &Arguments)
     const QCommandLineOption Every = Valued(
         QStringLiteral("every"), QStringLiteral("With --add: repeat every PERIOD (hh:mm:ss or a duration)."),
         QStringLiteral("PERIOD"));
+    const QCommandLineOption Days = Valued(
+        QStringLiteral("days"), QStringLiteral("With --add: only on these weekdays (mon-fri, sat,sun, mon,wed,fri)."),
+        QStringLiteral("DAYS"));
+    const QCommandLineOption Date =
+        Valued(QStringLiteral("date"), QStringLiteral("With --add: only on this date (YYYY-MM-DD)."),
+               QStringLiteral("DATE"));
+    const QCommandLineOption Once = Flag(
+        {QStringLiteral("once")}, QStringLiteral("With --add: only the next time TIME comes, today or tomorrow."));
     const QCommandLineOption List =
         Flag({QStringLiteral("list")}, QStringLiteral("List the events: time, rule, flags, message."));
     const QCommandLineOption Json = Flag({QStringLiteral("json")}, QStringLiteral("With --list: JSON for scripts."));
@@ -92,7 +100,7 @@ TCommandLine ParseCommandLine(const QStringList &Arguments)
         Flag({QStringLiteral("quit")}, QStringLiteral("Save and end the running program."));
 
     for (const QCommandLineOption *O : {&Help, &Version, &Tray, &Show, &Add, &In, &Silent, &TillClosed, &Disabled,
-                                        &NotPersistent, &Every, &List, &Json, &Remove, &Quit})
+                                        &NotPersistent, &Every, &Days, &Date, &Once, &List, &Json, &Remove, &Quit})
         P.addOption(*O);
     for (const TQtOption &Q : QtOptions) {
         QCommandLineOption O(QString::fromLatin1(Q.Name));
@@ -142,8 +150,16 @@ TCommandLine ParseCommandLine(const QStringList &Arguments)
         Given = Name;
         R.Action = C.Action;
     }
-    if (P.values(Every).size() > 1)
-        return Usage(QStringLiteral("--every can be given only once."));
+    for (const QCommandLineOption *O : {&Every, &Days, &Date})
+        if (P.values(*O).size() > 1)
+            return Usage(QStringLiteral("--%1 can be given only once.").arg(O->names().constLast()));
+    // One rule for the days an event fires on.
+    QStringList Rules;
+    for (const QCommandLineOption *O : {&Days, &Date, &Once})
+        if (P.isSet(*O))
+            Rules << QStringLiteral("--") + O->names().constLast();
+    if (Rules.size() > 1)
+        return Usage(QStringLiteral("%1 and %2 cannot be given together.").arg(Rules[0], Rules[1]));
 
     R.Tray = P.isSet(Tray);
     if (R.Tray && (R.Action == TCommandLine::Show || R.Action == TCommandLine::List ||
@@ -163,6 +179,9 @@ TCommandLine ParseCommandLine(const QStringList &Arguments)
         {&Disabled, R.Action == TCommandLine::Add, "--add"},
         {&NotPersistent, R.Action == TCommandLine::Add, "--add"},
         {&Every, R.Action == TCommandLine::Add, "--add"},
+        {&Days, R.Action == TCommandLine::Add, "--add"},
+        {&Date, R.Action == TCommandLine::Add, "--add"},
+        {&Once, R.Action == TCommandLine::Add, "--add"},
         {&Json, R.Action == TCommandLine::List, "--list"},
     };
     for (const TModifier &M : Modifiers)
@@ -178,6 +197,13 @@ TCommandLine ParseCommandLine(const QStringList &Arguments)
     R.NotPersistent = P.isSet(NotPersistent);
     R.Json = P.isSet(Json);
     R.Every = P.value(Every);
+    R.Days = P.value(Days);
+    R.Date = P.value(Date);
+    R.Once = P.isSet(Once);
+    if (P.isSet(Days) && R.Days.trimmed().isEmpty())
+        return Usage(QStringLiteral("--days needs the days."));
+    if (P.isSet(Date) && R.Date.trimmed().isEmpty())
+        return Usage(QStringLiteral("--date needs a date."));
     if (P.isSet(Every) && R.Every.trimmed().isEmpty())
         return Usage(QStringLiteral("--every needs a period."));
     R.Message = P.positionalArguments().join(QLatin1Char(' '));

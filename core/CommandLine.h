@@ -35,6 +35,9 @@ struct TCommandLine
     bool Disabled = false;
     bool NotPersistent = false;
     QString Every; // --every: as typed; empty when not given
+    QString Days;  // --days: as typed ("mon-fri", "sat,sun"); empty when not given
+    QString Date;  // --date: as typed (YYYY-MM-DD); empty when not given
+    bool Once = false;
 
     QString Text;
 

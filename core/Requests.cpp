@@ -4,6 +4,7 @@
 
 #include "core/DayTime.h"
 #include "core/Errors.h"
+#include "core/Repeat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,6 +84,11 @@ TEventFields FieldsOf(const TRequest &R, const QString &Time)
     F.Persistent = R.Persistent;
     F.Periodic = !R.Period.isEmpty();
     F.PeriodText = R.Period.isEmpty() ? QStringLiteral("00:00:00") : R.Period;
+    // Checked when the request was read: an unreadable rule never gets here.
+    ParseRepeatRule(R.Rule, F.Rule);
+    if (R.Rule.isEmpty())
+        F.Rule = TRepeatRule::Daily();
+    F.Once = R.Once;
     return F;
 }
 
@@ -112,10 +118,15 @@ QByteArray Status(bool Ok, const QString &Text)
     return (Ok ? QByteArrayLiteral("ok ") : QByteArrayLiteral("no ")) + One.toUtf8() + '\n';
 }
 
+// The days as a terminal shows them: "daily", "once" (not kept), "mon,wed,fri",
+// "2027-01-15", after "every hh:mm:ss" for a periodic event.
 QString RuleOf(const TListedEvent &E)
 {
+    QString Days = FormatRepeatRule(E.Rule).toLower();
     if (E.Flags & TAlarm::Periodic)
-        return QStringLiteral("every ") + FormatTimeText(E.Period);
+        return QStringLiteral("every ") + FormatTimeText(E.Period) + (Days.isEmpty() ? QString() : u' ' + Days);
+    if (!Days.isEmpty())
+        return Days;
     return (E.Flags & TAlarm::Persistent) ? QStringLiteral("daily") : QStringLiteral("once");
 }
 
@@ -180,7 +191,7 @@ QList<TListedEvent> ReadStoredEvents(const QString &Path, TDateTime Now)
     if (const TAlarmList *List = Target.ItemList())
         for (int32_t I = 0; I < List->Count(); ++I) {
             const TAlarm *E = List->Get(I);
-            Out << TListedEvent {E->Time, E->Next, E->Flags, E->Period, E->Message};
+            Out << TListedEvent {E->Time, E->Next, E->Flags, E->Period, E->Rule, E->Message};
         }
     return Out;
 }
@@ -210,6 +221,10 @@ QByteArray EncodeRequest(const TRequest &R)
         Field("message", Encoded(R.Message));
         if (!R.Period.isEmpty())
             Field("period", Encoded(R.Period));
+        if (!R.Rule.isEmpty())
+            Field("rule", Encoded(R.Rule));
+        if (R.Once)
+            Field("once", "1");
     }
     return Line + '\n';
 }
@@ -252,6 +267,13 @@ std::optional<TRequest> DecodeRequest(const QByteArray &Line)
             R.Message = Decoded(Value);
         } else if (Key == "period" && R.Verb == TRequest::Add) {
             R.Period = Decoded(Value);
+        } else if (Key == "rule" && R.Verb == TRequest::Add) {
+            R.Rule = Decoded(Value);
+            TRepeatRule Rule;
+            if (!ParseRepeatRule(R.Rule, Rule) || Rule.Kind == TRepeatRule::EveryDay)
+                return std::nullopt;
+        } else if (Key == "once" && R.Verb == TRequest::Add && Value == "1") {
+            R.Once = true;
         } else if (Key == "flags" && Adds) {
             HasFlags = true;
             R.Persistent = false;
@@ -273,9 +295,41 @@ std::optional<TRequest> DecodeRequest(const QByteArray &Line)
     }
     const bool NeedsTime = R.Verb == TRequest::Add || R.Verb == TRequest::Remove;
     if ((NeedsTime && !Seen.contains("time")) || (R.Verb == TRequest::In && !Seen.contains("seconds")) ||
-        (Adds && !HasFlags))
+        (Adds && !HasFlags) || (R.Once && !R.Rule.isEmpty()))
         return std::nullopt;
     return R;
+}
+
+std::optional<uint8_t> ParseDayList(const QString &Text)
+{
+    static const char *const Names[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    // Two letters or more of a day's English name: every two-letter start is one day's.
+    const auto Day = [](const QString &Word) -> int {
+        const QString W = Word.trimmed().toLower();
+        for (int D = 0; D < 7; ++D)
+            if (W.size() >= 2 && QString::fromLatin1(Names[D]).startsWith(W))
+                return D;
+        return -1;
+    };
+    uint8_t Days = 0;
+    if (Text.trimmed().isEmpty())
+        return std::nullopt;
+    for (const QString &Part : Text.split(QLatin1Char(','))) {
+        const QStringList Span = Part.split(QLatin1Char('-'));
+        if (Span.size() > 2)
+            return std::nullopt;
+        const int From = Day(Span.first());
+        const int To = Span.size() == 2 ? Day(Span.last()) : From;
+        if (From < 0 || To < 0)
+            return std::nullopt;
+        // A span round the weekend: fri-mon.
+        for (int D = From;; D = (D + 1) % 7) {
+            Days |= uint8_t(1u << D);
+            if (D == To)
+                break;
+        }
+    }
+    return Days;
 }
 
 std::optional<qint64> ParseDuration(const QString &Text)
@@ -356,6 +410,23 @@ TRequestOrError RequestFromCommandLine(const TCommandLine &Line)
             return Usage(QStringLiteral("'%1' is not a period: use hh:mm:ss or for example 15m or 1h30m.")
                              .arg(Line.Every));
     }
+    if (!Line.Days.isEmpty()) {
+        const std::optional<uint8_t> Days = ParseDayList(Line.Days);
+        if (!Days)
+            return Usage(QStringLiteral("'%1' are no weekdays: use for example mon-fri, sat,sun or mon,wed,fri.")
+                             .arg(Line.Days));
+        R.Rule = FormatRepeatRule(TRepeatRule::Weekly(*Days));
+    }
+    if (!Line.Date.isEmpty()) {
+        static const QRegularExpression IsoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        TRepeatRule Rule;
+        if (!IsoDate.match(Line.Date.trimmed()).hasMatch())
+            return Usage(QStringLiteral("'%1' is not a date: use YYYY-MM-DD.").arg(Line.Date));
+        if (!ParseRepeatRule(Line.Date, Rule))
+            return Refuse(QStringLiteral("%1 is not a date of the calendar.").arg(Line.Date.trimmed()));
+        R.Rule = FormatRepeatRule(Rule);
+    }
+    R.Once = Line.Once;
     if (R.Verb == TRequest::Add || R.Verb == TRequest::In) {
         if (const QString Fault = MessageFault(R.Message); !Fault.isEmpty())
             return Refuse(Fault);
@@ -363,7 +434,7 @@ TRequestOrError RequestFromCommandLine(const TCommandLine &Line)
     if (R.Verb == TRequest::Add) {
         // The dialog's own rules, with no list to look into yet.
         TAlarm Probe;
-        // An event from the command line runs every day: no date enters its checks.
+        // Without the program's clock a date cannot be in the past yet: the program says so.
         const TEventVerdict V = checkEventEdit(Probe, FieldsOf(R, TimeText(R.Time)), 0, nullptr, 0);
         if (V.Outcome != TEventVerdict::Accepted)
             return Refuse(V.Outcome == TEventVerdict::BadTime ? BadTimeText(R.Time) : RefusalText(V, R));
@@ -396,6 +467,7 @@ QByteArray AnswerRequest(const QByteArray &Line, TRequestHost &Host)
                    QByteArray::number(static_cast<qlonglong>(DayTime::toMSecs(E->Next))) + ' ' +
                    QByteArray::number(E->Flags) + ' ' +
                    QByteArray::number(static_cast<qlonglong>(DayTime::toMSecs(E->Period))) + ' ' +
+                   (E->Rule.IsDaily() ? QByteArrayLiteral("-") : Encoded(FormatRepeatRule(E->Rule))) + ' ' +
                    Encoded(E->Message) + '\n';
         }
         return Out;
@@ -450,8 +522,7 @@ QByteArray AnswerRequest(const QByteArray &Line, TRequestHost &Host)
     // Not part of an edit session the window may have open: its Cancel leaves it.
     TAlarm *E = Host.Pool().Create();
     E->Flags = TAlarm::Pending;
-    // An event from the command line runs every day: no date enters its checks.
-    const TEventVerdict V = checkEventEdit(*E, FieldsOf(R, Time), Now, Events.ItemList(), 0);
+    const TEventVerdict V = checkEventEdit(*E, FieldsOf(R, Time), Now, Events.ItemList(), Host.Today());
     if (V.Outcome != TEventVerdict::Accepted) {
         Host.Pool().Retire(E);
         return Status(false, V.Outcome == TEventVerdict::BadTime ? BadTimeText(R.Time) : RefusalText(V, R));
@@ -489,7 +560,7 @@ std::optional<TAnswer> DecodeAnswer(const QByteArray &Answer)
     A.Events.reserve(N);
     for (qsizetype I = 1; I < Lines.size(); ++I) {
         const QList<QByteArray> W = Lines[I].split(' ');
-        if (W.size() != 6 || W[0] != "event")
+        if (W.size() != 7 || W[0] != "event")
             return std::nullopt;
         bool Ok[4] = {};
         TListedEvent E;
@@ -497,7 +568,9 @@ std::optional<TAnswer> DecodeAnswer(const QByteArray &Answer)
         E.Next = DayTime::fromMSecs(W[2].toLongLong(&Ok[1]));
         E.Flags = static_cast<uint16_t>(W[3].toUInt(&Ok[2]));
         E.Period = DayTime::fromMSecs(W[4].toLongLong(&Ok[3]));
-        E.Message = Decoded(W[5]);
+        if (W[5] != "-" && !ParseRepeatRule(Decoded(W[5]), E.Rule))
+            return std::nullopt;
+        E.Message = Decoded(W[6]);
         if (!Ok[0] || !Ok[1] || !Ok[2] || !Ok[3])
             return std::nullopt;
         A.Events << E;
@@ -515,6 +588,12 @@ QString FormatEventList(const QList<TListedEvent> &Events, bool Json)
             O[QStringLiteral("rule")] = RuleOf(E);
             O[QStringLiteral("period")] =
                 (E.Flags & TAlarm::Periodic) ? QJsonValue(FormatTimeText(E.Period)) : QJsonValue();
+            QJsonArray Days;
+            for (const QString &D : FormatRepeatRule(E.Rule).toLower().split(QLatin1Char(','), Qt::SkipEmptyParts))
+                Days.append(D);
+            O[QStringLiteral("days")] = E.Rule.Kind == TRepeatRule::OnDays ? QJsonValue(Days) : QJsonValue();
+            O[QStringLiteral("date")] =
+                E.Rule.Kind == TRepeatRule::OnDate ? QJsonValue(FormatRepeatRule(E.Rule)) : QJsonValue();
             O[QStringLiteral("silent")] = bool(E.Flags & TAlarm::Silent);
             O[QStringLiteral("till_closed")] = bool(E.Flags & TAlarm::TillClosed);
             O[QStringLiteral("disabled")] = bool(E.Flags & TAlarm::DoneToday);

@@ -3,6 +3,7 @@
 #include "core/AlarmPool.h"
 #include "core/CommandLine.h"
 #include "core/EditSession.h"
+#include "core/RepeatRule.h"
 #include "core/Settings.h"
 #include "core/Struct.h"
 
@@ -38,6 +39,8 @@ struct TRequest
     bool Disabled = false;
     bool Persistent = true;
     QString Period; // Add: hh:mm:ss; empty when the event does not repeat
+    QString Rule;   // Add: the days as the settings file stores them ("Mon,Fri", "2027-01-15"); empty: every day
+    bool Once = false; // Add: the next date its time comes
 
     bool operator==(const TRequest &) const = default;
 };
@@ -61,6 +64,10 @@ struct TRequestOrError
 // refused command never has to start the program.
 TRequestOrError RequestFromCommandLine(const TCommandLine &Line);
 
+// "mon-fri", "sat,sun", "mon,wed-fri", "Monday" (any letter case; a span may wrap, as
+// "fri-mon"); the weekdays as TRepeatRule's bits, or nothing when unreadable.
+std::optional<uint8_t> ParseDayList(const QString &Text);
+
 // "10m", "1h30m", "90s", "1:30" (hours and minutes), "1:30:00"; seconds, or nothing when
 // unreadable or not between one second and a day.
 std::optional<qint64> ParseDuration(const QString &Text);
@@ -73,6 +80,8 @@ public:
     virtual TEventListControl &Events() = 0;
     virtual TAlarmPool &Pool() = 0;
     virtual TDateTime Now() const = 0;
+    // The date, for the rules: whole days since 1899-12-30.
+    virtual TDateTime Today() const = 0;
     // The events changed: saved now, as every change is. Raises the write error.
     virtual void Save() = 0;
     // Saves and ends the program once the answer has gone. Raises the write error.
@@ -90,6 +99,7 @@ struct TListedEvent
     TDateTime Next = 0;
     uint16_t Flags = 0;
     TDateTime Period = 0;
+    TRepeatRule Rule;
     QString Message;
 };
 

@@ -21,11 +21,19 @@ _kestrun()
             COMPREPLY=($(compgen -W "1m 5m 10m 15m 30m 1h 1h30m 2h" -- "$cur"))
             return
             ;;
+        --days)
+            COMPREPLY=($(compgen -W "mon-fri sat,sun mon tue wed thu fri sat sun" -- "$cur"))
+            return
+            ;;
+        --date)
+            COMPREPLY=($(compgen -W "$(date +%F) $(date -d tomorrow +%F 2>/dev/null)" -- "$cur"))
+            return
+            ;;
     esac
 
     if [[ $cur == -* ]]; then
         local opts="--help --version --tray --show --add --in --silent --till-closed --disabled
-            --not-persistent --every --list --json --remove --quit"
+            --not-persistent --every --days --date --once --list --json --remove --quit"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
     fi
 }

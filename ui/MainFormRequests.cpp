@@ -20,6 +20,11 @@ TDateTime TMainFormRequests::Now() const
     return m_clock.CurrentTimeOfDay();
 }
 
+TDateTime TMainFormRequests::Today() const
+{
+    return m_clock.CurrentDate();
+}
+
 void TMainFormRequests::Save()
 {
     // The next tick may now be sooner, or a removed event's no longer due.

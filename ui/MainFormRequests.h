@@ -15,6 +15,7 @@ public:
     TEventListControl &Events() override;
     TAlarmPool &Pool() override;
     TDateTime Now() const override;
+    TDateTime Today() const override;
     void Save() override;
     void Quit() override;
 

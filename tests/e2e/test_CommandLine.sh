@@ -81,10 +81,18 @@ e2e_expect_true "add answered" grep -q '^Added the event at 07:00:00\.' <<<"$OUT
 run_k --add 07:00:00 again
 e2e_expect_eq "taken time" "$RC:$ERR" "1:kestrun: An event already exists at 07:00:00."
 e2e_expect_true "an added event is saved at once" grep -qx 'Event[0-9]*=07:00:00 1 0 0 Wake up' "$E2E_INI"
+# The rules: weekdays, and a date that does not exist.
+run_k --add 09:00 --days sat,sun Lie in
+e2e_expect_eq "add on days" "$RC" 0
+run_k --list
+e2e_expect_true "list shows the days" grep -qE '^09:00:00  sat,sun +persistent +Lie in$' <<<"$OUT"
+e2e_expect_true "days saved" grep -qx '09:00:00=Sat,Sun' "$E2E_INI"
+run_k --add 10:00 --date 2027-02-30 x
+e2e_expect_eq "impossible date" "$RC:$ERR" "1:kestrun: 2027-02-30 is not a date of the calendar."
 # Another runtime folder reaches the same program: the lock beside the file names it.
 OUT=$(XDG_RUNTIME_DIR=$E2E_DIR "$K" --list --json) && RC=0 || RC=$?
 e2e_expect_eq "list from another runtime folder" "$RC" 0
-e2e_expect_eq "four events in JSON" "$(python3 -c 'import json,sys; print(len(json.load(sys.stdin)))' <<<"$OUT")" 4
+e2e_expect_eq "five events in JSON" "$(python3 -c 'import json,sys; print(len(json.load(sys.stdin)))' <<<"$OUT")" 5
 # A plain start, or one with --tray, ends at once and leaves the one program.
 pid=$(owner_pid)
 "$K" --tray && RC=0 || RC=$?
@@ -96,7 +104,7 @@ run_k --remove 07:00
 e2e_expect_eq "remove again" "$RC:$ERR" "1:kestrun: No event at 07:00:00."
 run_k --list
 e2e_expect_true "list after: no 07:00" bash -c "! grep -q '^07:00:00' <<<\"\$1\"" _ "$OUT"
-e2e_expect_eq "list after: three events" "$(wc -l <<<"$OUT")" 3
+e2e_expect_eq "list after: four events" "$(wc -l <<<"$OUT")" 4
 e2e_expect_true "a removed event is saved at once" bash -c "! grep -q '07:00:00' \"\$1\"" _ "$E2E_INI"
 
 # Quit saves and ends the program; only the persistent events stay.

@@ -22,6 +22,9 @@ struct TGood
     const char *Flags; // s silent, c till closed, d disabled, n not persistent, t tray, j json
     const char *Every = "";
     const char *Duration = "";
+    const char *Days = "";
+    const char *Date = "";
+    bool Once = false;
 };
 
 } // namespace
@@ -42,6 +45,9 @@ TEST(CommandLine, GoodLines)
         {"--silent --add 08:00 -- --not-an-option", TCommandLine::Add, "08:00", "--not-an-option", "s"},
         {"--tray --add 08:00 x", TCommandLine::Add, "08:00", "x", "t"},
         {"--in 10m tea", TCommandLine::In, "", "tea", "", "", "10m"},
+        {"--add 07:00 --days mon-fri Work", TCommandLine::Add, "07:00", "Work", "", "", "", "mon-fri"},
+        {"--add 07:00 --date=2027-01-15", TCommandLine::Add, "07:00", "", "", "", "", "", "2027-01-15"},
+        {"--add 07:00 --once --silent x", TCommandLine::Add, "07:00", "x", "s", "", "", "", "", true},
         {"--in 1h30m --silent", TCommandLine::In, "", "", "s", "", "1h30m"},
         {"--list", TCommandLine::List, "", "", ""},
         {"--list --json", TCommandLine::List, "", "", "j"},
@@ -56,6 +62,9 @@ TEST(CommandLine, GoodLines)
         EXPECT_EQ(R.Message, QString::fromUtf8(C.Message));
         EXPECT_EQ(R.Every, QString::fromUtf8(C.Every));
         EXPECT_EQ(R.Duration, QString::fromUtf8(C.Duration));
+        EXPECT_EQ(R.Days, QString::fromUtf8(C.Days));
+        EXPECT_EQ(R.Date, QString::fromUtf8(C.Date));
+        EXPECT_EQ(R.Once, C.Once);
         const QString F = QString::fromUtf8(C.Flags);
         EXPECT_EQ(R.Silent, F.contains(QLatin1Char('s')));
         EXPECT_EQ(R.TillClosed, F.contains(QLatin1Char('c')));
@@ -89,6 +98,12 @@ TEST(CommandLine, BadLinesAreUsageErrorsThatSayWhy)
         {"--tray --show", "--tray and --show cannot be given together"},
         {"--tray --quit", "--tray and --quit cannot be given together"},
         {"--help=yes", "Unexpected value after '--help'"},
+        {"--add 07:00 --days mon --date 2027-01-15", "--days and --date cannot be given together"},
+        {"--add 07:00 --once --days mon", "--days and --once cannot be given together"},
+        {"--in 5m --once", "--once goes only with --add"},
+        {"--list --days mon", "--days goes only with --add"},
+        {"--add 07:00 --days", "Missing value after '--days'"},
+        {"--add 07:00 --date", "Missing value after '--date'"},
     };
     for (const auto &[Line, Why] : Cases) {
         SCOPED_TRACE(Line);
@@ -111,7 +126,7 @@ TEST(CommandLine, HelpAndVersionWinAndNeedNothingElse)
         EXPECT_EQ(R.Action, TCommandLine::Help);
         EXPECT_THAT(R.Text.toStdString(), testing::StartsWith("Usage: kestrun [options] [MESSAGE]"));
         for (const char *Option : {"--tray", "--show", "--add <TIME>", "--in <DURATION>", "--silent", "--till-closed",
-                                   "--disabled", "--not-persistent", "--every <PERIOD>", "--list", "--json",
+                                   "--disabled", "--not-persistent", "--every <PERIOD>", "--days <DAYS>", "--date <DATE>", "--once", "--list", "--json",
                                    "--remove <TIME>", "--quit", "--version"})
             EXPECT_THAT(R.Text.toStdString(), testing::HasSubstr(Option));
         EXPECT_THAT(R.Text.toStdString(), testing::Not(testing::HasSubstr("-session")));

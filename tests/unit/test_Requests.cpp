@@ -1,8 +1,10 @@
 #include "core/Errors.h"
+#include "core/Repeat.h"
 #include "core/Requests.h"
 #include "support/FakeClock.h"
 #include "support/FakeEventList.h"
 
+#include <QDate>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +26,7 @@ public:
     TEventListControl &Events() override { return List; }
     TAlarmPool &Pool() override { return EventPool; }
     TDateTime Now() const override { return Clock.CurrentTimeOfDay(); }
+    TDateTime Today() const override { return Clock.CurrentDate(); }
     void Save() override
     {
         if (SaveFails)
@@ -77,6 +80,12 @@ TEST(Requests, EveryRequestSurvivesTheLine)
     TRequest Full = Add(QStringLiteral("7:05"), QStringLiteral("Tee & Kaffee = 100% \u00e9t\u00e9 \U0001F375"));
     Full.Silent = Full.TillClosed = Full.Disabled = true;
     Full.Period = QStringLiteral("00:15:00");
+    TRequest Weekdays = Add(QStringLiteral("07:00"));
+    Weekdays.Rule = QStringLiteral("Mon,Tue,Wed,Thu,Fri");
+    TRequest Dated = Add(QStringLiteral("07:00"));
+    Dated.Rule = QStringLiteral("2027-01-15");
+    TRequest Once = Add(QStringLiteral("07:00"));
+    Once.Once = true;
     TRequest Plain = Add(QStringLiteral("23:59:59"));
     Plain.Persistent = false;
     TRequest In = Verb(TRequest::In);
@@ -86,7 +95,8 @@ TEST(Requests, EveryRequestSurvivesTheLine)
     TRequest Remove = Verb(TRequest::Remove);
     Remove.Time = QStringLiteral("07:05:00");
     for (const TRequest &R :
-         {Full, Plain, In, Remove, Verb(TRequest::List), Verb(TRequest::Quit), Verb(TRequest::Ping)}) {
+         {Full, Weekdays, Dated, Once, Plain, In, Remove, Verb(TRequest::List), Verb(TRequest::Quit),
+          Verb(TRequest::Ping)}) {
         const QByteArray Line = EncodeRequest(R);
         SCOPED_TRACE(Line.toStdString());
         ASSERT_TRUE(Line.endsWith('\n'));
@@ -124,6 +134,11 @@ TEST(Requests, MalformedLinesAreNoRequests)
              "kestrun 2 remove time=07:00:00 flags=p",
              "kestrun 2 quit now=1",
              "kestrun  2 list",
+             "kestrun 2 add time=07:00:00 flags=p message= rule=Someday",
+             "kestrun 2 add time=07:00:00 flags=p message= rule=2027-02-30",
+             "kestrun 2 add time=07:00:00 flags=p message= rule=Mon once=1",
+             "kestrun 2 add time=07:00:00 flags=p message= once=yes",
+             "kestrun 2 in seconds=60 flags=- message= rule=Mon",
          }) {
         SCOPED_TRACE(Line);
         EXPECT_FALSE(DecodeRequest(QByteArray(Line)));
@@ -147,6 +162,25 @@ TEST(Requests, DurationsAndPeriods)
                             "-5m", "5min", "1.5h", "30m1h"}) {
         SCOPED_TRACE(Bad);
         EXPECT_FALSE(ParseDuration(QString::fromUtf8(Bad)));
+    }
+}
+
+TEST(Requests, DayLists)
+{
+    const std::pair<const char *, const char *> Good[] = {
+        {"mon-fri", "Mon,Tue,Wed,Thu,Fri"}, {"sat,sun", "Sat,Sun"}, {"Mon,WED,fri", "Mon,Wed,Fri"},
+        {"mo,we-fr", "Mon,Wed,Thu,Fri"}, {"fri-mon", "Mon,Fri,Sat,Sun"}, {"monday", "Mon"},
+        {" tue , thu ", "Tue,Thu"}, {"sun-sat", "Mon,Tue,Wed,Thu,Fri,Sat,Sun"},
+    };
+    for (const auto &[Text, Stored] : Good) {
+        SCOPED_TRACE(Text);
+        const std::optional<uint8_t> Days = ParseDayList(QString::fromUtf8(Text));
+        ASSERT_TRUE(Days);
+        EXPECT_EQ(FormatRepeatRule(TRepeatRule::Weekly(*Days)), QString::fromUtf8(Stored));
+    }
+    for (const char *Bad : {"", "m", "t", "mon-", "-fri", "mon-tue-wed", "weekdays", "mon;tue", "mon,,tue", "lundi"}) {
+        SCOPED_TRACE(Bad);
+        EXPECT_FALSE(ParseDayList(QString::fromUtf8(Bad)));
     }
 }
 
@@ -176,6 +210,12 @@ TEST(Requests, CommandLinesBecomeRequestsOrSayWhyNot)
         {"--in 0s", 2, "'0s' is not a duration"},
         {"--in 25h", 2, "'25h' is not a duration"},
         {"--in soon", 2, "'soon' is not a duration"},
+        {"--add 07:00 --days mon-fri", 0, ""},
+        {"--add 07:00 --date 2027-01-15", 0, ""},
+        {"--add 07:00 --once", 0, ""},
+        {"--add 07:00 --days weekdays", 2, "'weekdays' are no weekdays: use for example mon-fri"},
+        {"--add 07:00 --date 15.01.2027", 2, "'15.01.2027' is not a date: use YYYY-MM-DD."},
+        {"--add 07:00 --date 2027-02-30", 1, "2027-02-30 is not a date of the calendar."},
     };
     for (const TCase &C : Cases) {
         SCOPED_TRACE(C.Line);
@@ -193,6 +233,11 @@ TEST(Requests, CommandLinesBecomeRequestsOrSayWhyNot)
     EXPECT_FALSE(RequestFromCommandLine(Line(QStringLiteral("--in 5m"))).Request->Persistent) << "a one-off";
     EXPECT_EQ(RequestFromCommandLine(Line(QStringLiteral("--add 07:30 --every 1h30m"))).Request->Period,
               QStringLiteral("01:30:00"));
+    EXPECT_EQ(RequestFromCommandLine(Line(QStringLiteral("--add 07:30 --days sa-su"))).Request->Rule,
+              QStringLiteral("Sat,Sun"));
+    EXPECT_EQ(RequestFromCommandLine(Line(QStringLiteral("--add 07:30 --date 2027-01-15"))).Request->Rule,
+              QStringLiteral("2027-01-15"));
+    EXPECT_TRUE(RequestFromCommandLine(Line(QStringLiteral("--add 07:30 --once"))).Request->Once);
 
     // The event's limit refused, not cut; no control character reaches the file.
     TCommandLine Long = Line(QStringLiteral("--add 07:30"));
@@ -248,6 +293,39 @@ TEST(Requests, AddIsTheEventDialogsAcceptance)
     const TAlarm *Periodic = Host.List.Items()[1];
     EXPECT_EQ(Periodic->Flags, TAlarm::Persistent | TAlarm::Periodic);
     EXPECT_EQ(FormatTimeText(Periodic->Next), QStringLiteral("10:15:00"));
+}
+
+TEST(Requests, AddTakesTheDialogsRules)
+{
+    TFakeHost Host;
+    // 2027-01-15 was a Friday.
+    Host.Clock.Date = QDate(1899, 12, 30).daysTo(QDate(2027, 1, 15));
+    Host.Clock.Set(10, 0, 0);
+    TRequest Weekend = Add(QStringLiteral("09:00"), QStringLiteral("Lie in"));
+    Weekend.Rule = QStringLiteral("Sat,Sun");
+    EXPECT_THAT(Host.Ask(Weekend).toStdString(), testing::StartsWith("ok Added the event at 09:00:00."));
+    TRequest Past = Add(QStringLiteral("08:00"));
+    Past.Rule = QStringLiteral("2027-01-14");
+    EXPECT_THAT(Host.Ask(Past).toStdString(), testing::StartsWith("no ")) << "a date gone by";
+    TRequest Today = Add(QStringLiteral("09:30"));
+    Today.Rule = QStringLiteral("2027-01-15");
+    EXPECT_THAT(Host.Ask(Today).toStdString(), testing::StartsWith("no ")) << "today's moment gone by";
+    TRequest Once = Add(QStringLiteral("08:00"), QStringLiteral("bins"));
+    Once.Once = true;
+    EXPECT_THAT(Host.Ask(Once).toStdString(), testing::StartsWith("ok Added the event at 08:00:00."));
+    ASSERT_EQ(Host.Times(), QStringList({QStringLiteral("08:00:00"), QStringLiteral("09:00:00")}));
+    EXPECT_EQ(FormatRepeatRule(Host.List.Items()[0]->Rule), QStringLiteral("2027-01-16")) << "once: tomorrow";
+    EXPECT_EQ(FormatRepeatRule(Host.List.Items()[1]->Rule), QStringLiteral("Sat,Sun"));
+
+    const std::optional<TAnswer> Listed = DecodeAnswer(Host.Ask(Verb(TRequest::List)));
+    ASSERT_TRUE(Listed);
+    EXPECT_EQ(FormatEventList(Listed->Events, false),
+              QStringLiteral("08:00:00  2027-01-16  persistent  bins\n"
+                             "09:00:00  sat,sun     persistent  Lie in\n"));
+    const QJsonArray Json = QJsonDocument::fromJson(FormatEventList(Listed->Events, true).toUtf8()).array();
+    EXPECT_EQ(Json[0].toObject()[QStringLiteral("date")].toString(), QStringLiteral("2027-01-16"));
+    EXPECT_TRUE(Json[0].toObject()[QStringLiteral("days")].isNull());
+    EXPECT_EQ(Json[1].toObject()[QStringLiteral("days")].toArray(), QJsonArray({QStringLiteral("sat"), QStringLiteral("sun")}));
 }
 
 TEST(Requests, InCountsFromNowRoundTheClock)
