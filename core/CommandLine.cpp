@@ -43,11 +43,6 @@ TCommandLine Usage(const QString &Text)
 
 } // namespace
 
-QString ProgramVersion()
-{
-    return QStringLiteral(KESTRUN_VERSION);
-}
-
 TCommandLine ParseCommandLine(const QStringList &Arguments)
 {
     QCommandLineParser P;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Version.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +52,3 @@ struct TCommandLine
 // Arguments as main() has them, the program's name first. Qt's own options (-style,
 // -session, -platform, ...) are let through for the application object to take.
 TCommandLine ParseCommandLine(const QStringList &Arguments);
-
-// The program's version, as --version and the manual page give it.
-QString ProgramVersion();

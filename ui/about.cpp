@@ -1,6 +1,7 @@
 #include "ui/about.h"
 
 #include "core/Colors.h"
+#include "core/Version.h"
 #include "platform/desktop/HelpViewer.h"
 #include "platform/desktop/SystemColors.h"
 #include "ui/Pictures.h"
@@ -52,7 +53,7 @@ TAboutForm::TAboutForm(int32_t AboutX, int32_t AboutY, QWidget *Parent)
         DescriptionFont.setFamily(QStringLiteral("Arial"));
     Label2->setFont(DescriptionFont);
 
-    Label3 = new QLabel(QStringLiteral("Ver. 1.1."), Panel1);
+    Label3 = new QLabel(QStringLiteral("Ver. %1.").arg(ProgramVersion()), Panel1);
     Label3->setGeometry(116, 78, 169, 13);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 

@@ -1,0 +1,6 @@
+#include "core/Version.h"
+
+QString ProgramVersion()
+{
+    return QStringLiteral(KESTRUN_VERSION);
+}
