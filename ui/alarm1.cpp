@@ -252,10 +252,10 @@ void TMainForm::FormCreate()
 
 void TMainForm::CreateDialogs()
 {
-    OptionsForm = new TOptionsForm(SoundX, SoundY, this);
-    AlarmParametersForm = new TAlarmParametersForm(AlarmListView, m_clock, EditX, EditY, this);
-    AboutForm = new TAboutForm(AboutX, AboutY, this);
-    AppearanceForm = new TAppearanceForm(OptX, OptY, this);
+    OptionsForm = new TOptionsForm(Coords.SoundX, Coords.SoundY, this);
+    AlarmParametersForm = new TAlarmParametersForm(AlarmListView, m_clock, Coords.EditX, Coords.EditY, this);
+    AboutForm = new TAboutForm(Coords.AboutX, Coords.AboutY, this);
+    AppearanceForm = new TAppearanceForm(Coords.OptX, Coords.OptY, this);
 }
 
 // ---------------------------------------------------------------- the tick
@@ -778,19 +778,12 @@ void TMainForm::MoveMain(QPoint OuterTopLeft)
 
 TDialogCoords TMainForm::GetStoredCoords() const
 {
-    return {EditX, EditY, OptX, OptY, SoundX, SoundY, AboutX, AboutY};
+    return Coords;
 }
 
 void TMainForm::SetStoredCoords(const TDialogCoords &C)
 {
-    EditX = C.EditX;
-    EditY = C.EditY;
-    OptX = C.OptX;
-    OptY = C.OptY;
-    SoundX = C.SoundX;
-    SoundY = C.SoundY;
-    AboutX = C.AboutX;
-    AboutY = C.AboutY;
+    Coords = C;
 }
 
 TDialogCoords TMainForm::GetDialogPositions() const

@@ -54,7 +54,8 @@ public:
     // Settings held by the window itself.
     TSoundSettings Sound;
     bool StartMinimized = false;
-    int32_t EditX = 0, EditY = 0, OptX = 0, OptY = 0, SoundX = 0, SoundY = 0, AboutX = 0, AboutY = 0;
+    // Where each dialog places itself when it is created (Coords.EditX .. Coords.AboutY).
+    TDialogCoords Coords;
 
     TAlarmPool Pool;
     // New, Edit, Delete, OK and Cancel over AlarmListView's list; it holds EditedAlarm
