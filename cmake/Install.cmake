@@ -3,8 +3,8 @@
 # every size it is drawn in, the manual page and the package's documents. The same rules make
 # the Debian package (CPack, below; scripts/package).
 #
-# Installed where the user cannot write (/usr, /usr/local), Kestrun keeps its settings in
-# ~/.config/kestrun/Kestrun.ini; in a prefix of the user's own, beside the program.
+# Installed under /usr or in a folder that is not the user's own, Kestrun keeps its settings
+# in ~/.config/kestrun/Kestrun.ini; in a prefix of the user's own, beside the program.
 
 if(NOT TARGET kestrun)
   return()

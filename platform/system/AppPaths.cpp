@@ -54,11 +54,11 @@ QString ExecutableDir()
 }
 
 TSettingsLocation ChooseSettingsLocation(const QString &ExeDir, const QString &ConfigHome,
-                                         const std::function<bool(const QString &)> &DirWritable)
+                                         const std::function<bool(const QString &)> &OwnFolder)
 {
     TSettingsLocation Location;
     const QString Beside = WithSlash(ExeDir) + IniName;
-    if (DirWritable(ExeDir)) {
+    if (OwnFolder(ExeDir)) {
         Location.Path = Beside;
         return Location;
     }
@@ -67,6 +67,20 @@ TSettingsLocation ChooseSettingsLocation(const QString &ExeDir, const QString &C
     if (QFileInfo(Beside).isFile())
         Location.SeedPath = Beside;
     return Location;
+}
+
+bool SettingsBesideProgram(const QString &ExeDir, uint32_t User, uint32_t FolderOwner, bool Writable)
+{
+    const QString Dir = WithSlash(QDir::cleanPath(ExeDir));
+    return User == FolderOwner && Writable && !Dir.startsWith(QStringLiteral("/usr/"));
+}
+
+bool ProgramFolderIsOwn(const QString &ExeDir)
+{
+    struct stat St {};
+    if (::stat(QFile::encodeName(ExeDir).constData(), &St) != 0)
+        return false;
+    return SettingsBesideProgram(ExeDir, ::geteuid(), St.st_uid, DirWritable(ExeDir));
 }
 
 bool DirWritable(const QString &Dir)
@@ -88,14 +102,14 @@ QString UserConfigHome()
 TSettingsLocation SettingsLocation()
 {
     const TSettingsLocation Location =
-        ChooseSettingsLocation(ExecutableDir(), UserConfigHome(), [](const QString &Dir) { return DirWritable(Dir); });
+        ChooseSettingsLocation(ExecutableDir(), UserConfigHome(), [](const QString &Dir) { return ProgramFolderIsOwn(Dir); });
     if (!Location.PerUser)
         qCInfo(lcSettings, "settings file %s (beside the program)", qUtf8Printable(Location.Path));
     else if (Location.SeedPath.isEmpty())
-        qCInfo(lcSettings, "settings file %s (per user: the program's folder is read-only)",
+        qCInfo(lcSettings, "settings file %s (per user: the program's folder is not the user's own)",
                qUtf8Printable(Location.Path));
     else
-        qCInfo(lcSettings, "settings file %s (per user: the program's folder is read-only; default %s)",
+        qCInfo(lcSettings, "settings file %s (per user: the program's folder is not the user's own; default %s)",
                qUtf8Printable(Location.Path), qUtf8Printable(Location.SeedPath));
     return Location;
 }

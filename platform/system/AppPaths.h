@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 // The directory of the running executable, with its trailing '/': where the program's
@@ -18,10 +19,19 @@ struct TSettingsLocation
     bool PerUser = false;
 };
 
-// The rule: "Kestrun.ini" beside the executable when its directory is writable, else
-// ConfigHome/kestrun/Kestrun.ini. ExeDir and ConfigHome end in '/' or not, either way.
+// The rule: "Kestrun.ini" beside the executable when its directory is the user's own
+// (OwnFolder, below), else ConfigHome/kestrun/Kestrun.ini, where a file beside the program
+// seeds a new user's file. ExeDir and ConfigHome end in '/' or not, either way.
 TSettingsLocation ChooseSettingsLocation(const QString &ExeDir, const QString &ConfigHome,
-                                         const std::function<bool(const QString &)> &DirWritable);
+                                         const std::function<bool(const QString &)> &OwnFolder);
+
+// Whether the program's folder may hold the settings: the running user owns it and can
+// write it, and it is not under /usr (a build tree, a copy in one's own folder). Root is no
+// exception: run from an installed program it keeps its own file per user like anyone, and
+// the members of a group that may write /usr/local/bin do not share one there.
+bool SettingsBesideProgram(const QString &ExeDir, uint32_t User, uint32_t FolderOwner, bool Writable);
+// The same for this process and the folder as it is on disk (effective user, real owner).
+bool ProgramFolderIsOwn(const QString &ExeDir);
 // The rule for this process, logged in kestrun.settings.
 TSettingsLocation SettingsLocation();
 // The settings file of this run (SettingsLocation().Path).

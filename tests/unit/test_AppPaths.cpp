@@ -122,6 +122,40 @@ TEST(AppPaths, LocationRule)
     }
 }
 
+// Beside the program only in a folder of the user's own outside /usr; root is no exception.
+TEST(AppPaths, SettingsBesideTheProgramOnlyInAFolderOfTheUsersOwn)
+{
+    struct Case
+    {
+        const char *Name;
+        const char *Dir;
+        uint32_t User;
+        uint32_t Owner;
+        bool Writable;
+        bool Beside;
+    };
+    const Case Cases[] = {
+        {"build tree of one's own", "/home/ann/kestrun/build/default/bin", 1000, 1000, true, true},
+        {"a copy in one's own folder, trailing slash", "/home/ann/opt/kestrun/bin/", 1000, 1000, true, true},
+        {"one's own folder, mode 0555", "/home/ann/opt/kestrun/bin", 1000, 1000, false, false},
+        {"another user's folder that one may write (0777, or the group's)", "/srv/shared/kestrun", 1000, 1001, true,
+         false},
+        {"another user's folder, read-only", "/home/bob/kestrun", 1000, 1001, false, false},
+        {"root in its own build tree", "/root/kestrun/build/bin", 0, 0, true, true},
+        {"root, the installed program (sudo kestrun)", "/usr/bin", 0, 0, true, false},
+        {"root, /usr/local/bin", "/usr/local/bin", 0, 0, true, false},
+        {"a member of group staff, /usr/local/bin root:staff 2775", "/usr/local/bin", 1000, 0, true, false},
+        {"the owner of a folder under /usr", "/usr/local/opt/kestrun", 1000, 1000, true, false},
+        {"/usr itself", "/usr", 0, 0, true, false},
+        {"a path through /usr that leaves it", "/usr/../home/ann/bin", 1000, 1000, true, true},
+        {"a folder whose name only begins like /usr", "/usrdata/kestrun", 1000, 1000, true, true},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(SettingsBesideProgram(QString::fromUtf8(C.Dir), C.User, C.Owner, C.Writable), C.Beside);
+    }
+}
+
 TEST(AppPaths, ConfigFolderOfItsOwnUnderTheConfigHome)
 {
     Folders F;
@@ -175,16 +209,29 @@ TEST(AppPaths, ReadOnlyFolderByItsRealPermissions)
         ::chmod(QFile::encodeName(Shut).constData(), 0755);
         return;
     }
-    // Root-owned 0755 for the other user; its own folder is the other one.
+    // Root-owned 0755 for the other user; its own folder is the other one. A third folder
+    // is the other user's but shut (0555), a fourth root's but open to all (0777).
+    const QString OwnShut = Tmp.path() + QStringLiteral("/own-shut");
+    const QString Open = Tmp.path() + QStringLiteral("/open");
+    ASSERT_TRUE(QDir().mkpath(OwnShut));
+    ASSERT_TRUE(QDir().mkpath(Open));
     ASSERT_EQ(::chown(QFile::encodeName(Own).constData(), NobodyId, NobodyId), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(OwnShut).constData(), NobodyId, NobodyId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(OwnShut).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(Open).constData(), 0777), 0);
     EXPECT_TRUE(DirWritable(Shut)) << "root";
+    EXPECT_TRUE(ProgramFolderIsOwn(Shut)) << "root's own folder";
+    EXPECT_FALSE(ProgramFolderIsOwn(Own)) << "root in another user's folder";
     const int Status = RunAsNobody([&] {
         const bool OwnOk = DirWritable(Own);
         const bool ShutOk = DirWritable(Shut);
-        const TSettingsLocation L = ChooseSettingsLocation(Shut, Own, [](const QString &D) { return DirWritable(D); });
-        return (OwnOk ? 0 : 1) | (ShutOk ? 2 : 0) | (L.PerUser ? 0 : 4);
+        const TSettingsLocation L =
+            ChooseSettingsLocation(Shut, Own, [](const QString &D) { return ProgramFolderIsOwn(D); });
+        return (OwnOk ? 0 : 1) | (ShutOk ? 2 : 0) | (L.PerUser ? 0 : 4) | (ProgramFolderIsOwn(Own) ? 0 : 8) |
+               (ProgramFolderIsOwn(OwnShut) ? 16 : 0) | (ProgramFolderIsOwn(Open) ? 32 : 0);
     });
     EXPECT_EQ(Status, 0) << "1: own folder not writable, 2: root's folder writable, 4: not per user, "
+                         << "8: own folder not taken, 16: own shut folder taken, 32: root's open folder taken, "
                          << NobodyUnreachable << ": could not change user";
 }
 
