@@ -4,3 +4,8 @@ QString ProgramVersion()
 {
     return QStringLiteral(KESTRUN_VERSION);
 }
+
+QString ApplicationId()
+{
+    return QStringLiteral(KESTRUN_APP_ID);
+}

@@ -26,8 +26,9 @@ KESTRUN_DESKTOP_PACKAGES=(dbus xfce4-panel xfconf xfce4-session sway xwayland mu
 KESTRUN_RUN_PACKAGES=(fonts-dejavu-core qt6-wayland)
 KESTRUN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The Debian package (scripts/package, and the end-to-end test that installs it): CPack's
-# dependency list needs dpkg-shlibdeps and file; lintian checks the result.
-KESTRUN_PACKAGE_PACKAGES=(dpkg-dev file lintian)
+# dependency list needs dpkg-shlibdeps and file; lintian checks the result, appstreamcli the
+# metainfo, desktop-file-validate the launcher; dpkg-buildflags gives the hardening flags.
+KESTRUN_PACKAGE_PACKAGES=(dpkg-dev file lintian appstream desktop-file-utils binutils)
 
 die() {
     echo "error: $*" >&2
@@ -68,8 +69,7 @@ ensure_packages() {
 build_preset() {
     local preset=$1
     cd "$KESTRUN_ROOT" || die "cannot enter $KESTRUN_ROOT"
-    if [ ! -f "build/$preset/build.ninja" ]; then
-        cmake --preset "$preset" >/dev/null || die "configuring the '$preset' preset failed"
-    fi
+    # Configured every time: a build folder made before a preset gained a setting gets it.
+    cmake --preset "$preset" >/dev/null || die "configuring the '$preset' preset failed"
     cmake --build --preset "$preset" -j "${KESTRUN_JOBS:-$(nproc)}" || die "building the '$preset' preset failed"
 }

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Log.h"
+#include "core/Version.h"
 
 #include <QMessageBox>
 #include <QMetaObject>
@@ -24,6 +25,9 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     // Under a file-size limit the kernel would kill the program in the middle of a save;
     // ignored, the write fails with EFBIG and the save reports it like any other failure.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The installed launcher's name: a Wayland compositor and the desktop match the windows to
+    // the launcher and its icon by it.
+    QGuiApplication::setDesktopFileName(ApplicationId());
 }
 
 bool TApplication::notify(QObject *Receiver, QEvent *Event)

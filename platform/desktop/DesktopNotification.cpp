@@ -3,6 +3,7 @@
 #include "platform/desktop/MessageBoxes.h"
 
 #include "core/Log.h"
+#include "core/Version.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -153,7 +154,7 @@ private:
             Body = Body.toHtmlEscaped();
         QVariantMap Hints;
         Hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
-        Hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("kestrun"));
+        Hints.insert(QStringLiteral("desktop-entry"), ApplicationId());
         const QVariant Image = imageData(QGuiApplication::windowIcon());
         if (Image.isValid())
             Hints.insert(QStringLiteral("image-data"), Image);
@@ -162,7 +163,7 @@ private:
             Actions << QStringLiteral("default") << QStringLiteral("Show");
         QDBusMessage Notify = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
         // Never expires: it goes when the box is closed.
-        Notify << QStringLiteral("Kestrun") << m_id << QStringLiteral("kestrun") << AlarmBoxCaption() << Body
+        Notify << QStringLiteral("Kestrun") << m_id << ApplicationId() << AlarmBoxCaption() << Body
                << Actions << Hints << int(0);
         watch(m_bus.asyncCall(Notify), &TNotificationPost::posted);
     }

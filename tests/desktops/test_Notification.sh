@@ -33,7 +33,7 @@ INI
     e2e_expect_eq "$label: summary" "$(echo "$first" | cut -f 2)" "Timer message!"
     e2e_expect_eq "$label: the message as written" "$(echo "$first" | cut -f 3)" "$body"
     e2e_expect_eq "$label: urgency critical" "$(echo "$first" | cut -f 4)" 2
-    e2e_expect_eq "$label: the program's icon" "$(echo "$first" | cut -f 5)" kestrun
+    e2e_expect_eq "$label: the program's icon" "$(echo "$first" | cut -f 5)" io.github.kestrun.Kestrun
     e2e_expect_true "$label: the icon's picture along" \
         grep -q '"image-data": \[48, 48, 192, true, 8, 4, {"bytes": 9216}\]' "$DK_NOTIFY_LOG"
 

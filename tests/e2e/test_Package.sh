@@ -26,14 +26,18 @@ else
     version=$(sed -n 's/^project(Kestrun VERSION \([0-9.]*\).*/\1/p' "$(dirname "$KESTRUN_E2E_LIB")/../../CMakeLists.txt")
     e2e_expect_eq "package file name" "$(basename "$deb")" "kestrun_${version}_$(dpkg --print-architecture).deb"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for dep in libsdl2-2.0-0 qt6-wayland qt6-qpa-plugins libqt6widgets6 libc6; do
+    for dep in libsdl2-2.0-0 qt6-qpa-plugins libqt6widgets6 libc6; do
         e2e_expect_true "depends on $dep" grep -qE "(^|, )$dep( |,|$)" <<<"$depends"
     done
     # The one-copy socket is a plain local socket: no network library at every start.
     e2e_expect_true "no Qt Network" bash -c "! grep -q libqt6network6 <<<\"\$1\"" _ "$depends"
+    e2e_expect_true "qt6-wayland only recommended" \
+        bash -c "! grep -q qt6-wayland <<<'$depends' && dpkg-deb -f '$deb' Recommends | grep -qE '(^|, )qt6-wayland( |,|$)'"
     dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' >"$E2E_DIR/contents"
-    for f in /usr/bin/kestrun /usr/share/kestrun/Kestrun.hlp /usr/share/applications/kestrun.desktop \
-        /usr/share/icons/hicolor/48x48/apps/kestrun.png /usr/share/man/man1/kestrun.1.gz \
+    APP_ID=io.github.kestrun.Kestrun
+    for f in /usr/bin/kestrun /usr/share/kestrun/Kestrun.hlp /usr/share/applications/$APP_ID.desktop \
+        /usr/share/metainfo/$APP_ID.metainfo.xml /usr/share/icons/hicolor/48x48/apps/$APP_ID.png \
+        /usr/share/icons/hicolor/scalable/apps/$APP_ID.svg /usr/share/man/man1/kestrun.1.gz \
         /usr/share/doc/kestrun/copyright /usr/share/doc/kestrun/changelog.gz \
         /usr/share/bash-completion/completions/kestrun; do
         e2e_expect_true "package holds $f" grep -qx "$f" "$E2E_DIR/contents"
@@ -46,8 +50,42 @@ else
     apt-get -s -q install "$deb" >"$E2E_DIR/apt.log" 2>&1
     e2e_expect_eq "apt can install it" "$?" 0
     dpkg-deb -x "$deb" "$ROOT" || e2e_fail "dpkg-deb -x failed"
-    e2e_expect_true "launcher names the installed program" \
-        grep -qx 'Exec=/usr/bin/kestrun' "$ROOT/usr/share/applications/kestrun.desktop"
+    # Hardened as Debian builds are, stripped as Debian strips, the debug data beside.
+    e2e_need readelf
+    exe=$ROOT/usr/bin/kestrun
+    e2e_expect_true "bound at start (BIND_NOW)" bash -c "readelf -dW '$exe' | grep -qE 'BIND_NOW|Flags:.* NOW'"
+    e2e_expect_true "read-only relocations (RELRO)" bash -c "readelf -lW '$exe' | grep -q GNU_RELRO"
+    e2e_expect_true "fortified functions" bash -c "readelf --dyn-syms -W '$exe' | grep -qE '__[a-z0-9_]+_chk(@|\\b)'"
+    e2e_expect_true "stack protector" bash -c "readelf --dyn-syms -W '$exe' | grep -q __stack_chk_fail"
+    e2e_expect_true "no symbol table" bash -c "! readelf -SW '$exe' | grep -qE '\\.symtab|\\.debug_'"
+    e2e_expect_true "no .comment" bash -c "! readelf -SW '$exe' | grep -q '\\.comment'"
+    dbgsym=$(ls "$E2E_DIR"/pkg/kestrun-dbgsym_"${version}"_*.*deb 2>/dev/null | head -n 1)
+    if [ -n "$dbgsym" ]; then
+        build_id=$(readelf -nW "$exe" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
+        e2e_expect_true "dbgsym holds the program's debug data" \
+            bash -c "dpkg-deb -c '$dbgsym' | grep -q 'usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug'"
+        e2e_expect_eq "dbgsym depends on the program" "$(dpkg-deb -f "$dbgsym" Depends)" "kestrun (= $version)"
+        lintian --fail-on error "$dbgsym" >"$E2E_DIR/lintian-dbgsym.txt" 2>&1
+        e2e_expect_eq "lintian on dbgsym: no errors" "$? $(grep -c '^E:' "$E2E_DIR/lintian-dbgsym.txt")" "0 0"
+    else
+        e2e_expect_true "a -dbgsym package made" false
+    fi
+    e2e_expect_true "launcher runs kestrun from PATH" grep -qx 'Exec=kestrun' "$ROOT/usr/share/applications/$APP_ID.desktop"
+    e2e_expect_true "launcher names its icon by the id" grep -qx "Icon=$APP_ID" "$ROOT/usr/share/applications/$APP_ID.desktop"
+    # The metadata as the desktop's software centre and menus read it.
+    e2e_need appstreamcli desktop-file-validate
+    appstreamcli validate --no-net "$ROOT/usr/share/metainfo/$APP_ID.metainfo.xml" >"$E2E_DIR/appstream.log" 2>&1
+    e2e_expect_eq "metainfo valid: $(tr '\n' ' ' <"$E2E_DIR/appstream.log")" "$?" 0
+    e2e_expect_true "metainfo names the launcher" \
+        grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$ROOT/usr/share/metainfo/$APP_ID.metainfo.xml"
+    desktop-file-validate "$ROOT/usr/share/applications/$APP_ID.desktop" >"$E2E_DIR/desktop-file.log" 2>&1
+    e2e_expect_eq "launcher valid: $(tr '\n' ' ' <"$E2E_DIR/desktop-file.log")" "$?$(wc -c <"$E2E_DIR/desktop-file.log")" 00
+    # The licence: the copyright file in machine-readable form, GPL-3.0-or-later, SimpleIni's own.
+    copyright=$ROOT/usr/share/doc/kestrun/copyright
+    e2e_expect_true "copyright: machine-readable" grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright"
+    e2e_expect_true "copyright: GPL-3.0-or-later" grep -qx 'License: GPL-3.0-or-later' "$copyright"
+    e2e_expect_true "copyright: SimpleIni's MIT licence" grep -qx 'License: Expat' "$copyright"
+    e2e_expect_true "licence text at the source root" grep -q 'GNU GENERAL PUBLIC LICENSE' "$(dirname "$KESTRUN_E2E_LIB")/../../LICENSE"
 fi
 EXE=$ROOT/usr/bin/kestrun
 [ -x "$EXE" ] || e2e_fail "no program at $EXE"

@@ -154,8 +154,8 @@ TEST_F(DesktopNotification, PostedCriticalAsPlainTextAndWithdrawnWhenTheBoxClose
         EXPECT_EQ(P.Replaces, 0u);
         EXPECT_EQ(P.Timeout, 0) << "a critical alarm does not expire by itself";
         EXPECT_EQ(P.Hints.value(QStringLiteral("urgency")).toInt(), 2);
-        EXPECT_EQ(P.Hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("kestrun"));
-        EXPECT_EQ(P.Icon, QStringLiteral("kestrun"));
+        EXPECT_EQ(P.Hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("io.github.kestrun.Kestrun"));
+        EXPECT_EQ(P.Icon, QStringLiteral("io.github.kestrun.Kestrun"));
         EXPECT_TRUE(P.Hints.contains(QStringLiteral("image-data"))) << "the program's picture goes along";
         EXPECT_THAT(P.Actions, testing::Contains(QStringLiteral("default")));
         EXPECT_TRUE(Server.Closed.empty());

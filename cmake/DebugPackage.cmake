@@ -1,0 +1,36 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Run by CPack after it made the packages: CPack's debug-symbol package lists its file in
+# md5sums by the build folder's absolute path and has no documents. It is made again, in its
+# place (kestrun-dbgsym_<version>_<arch>.ddeb), as Debian's own are: md5sums by the packaged
+# paths, its documents folder a link to the program's package, on which it depends exactly.
+find_program(KESTRUN_DPKG_DEB dpkg-deb REQUIRED)
+foreach(pkg IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT pkg MATCHES "-dbgsym_.*\\.ddeb$")
+    continue()
+  endif()
+  set(tree "${pkg}.tree")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND ${KESTRUN_DPKG_DEB} -R "${pkg}" "${tree}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb -R ${pkg} failed")
+  endif()
+  file(MAKE_DIRECTORY "${tree}/usr/share/doc")
+  file(CREATE_LINK kestrun "${tree}/usr/share/doc/kestrun-dbgsym" SYMBOLIC)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${tree}" "${tree}/usr/*")
+  list(SORT files)
+  set(sums "")
+  foreach(f IN LISTS files)
+    if(NOT IS_SYMLINK "${tree}/${f}")
+      file(MD5 "${tree}/${f}" sum)
+      string(APPEND sums "${sum}  ${f}\n")
+    endif()
+  endforeach()
+  file(WRITE "${tree}/DEBIAN/md5sums" "${sums}")
+  set(out "${pkg}")
+  execute_process(COMMAND ${KESTRUN_DPKG_DEB} --root-owner-group -Zxz --build "${tree}" "${out}"
+                  RESULT_VARIABLE status OUTPUT_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "dpkg-deb --build ${out} failed")
+  endif()
+  file(REMOVE_RECURSE "${tree}")
+endforeach()
