@@ -1,11 +1,23 @@
-// Delay from ToneOn to the tone at the sound server, recorded from a sink's monitor.
+// Delay from ToneOn to the tone at the sound server, recorded from a sink's monitor; the
+// same for the first sample of a sound file, and what playing a 3-minute file costs in
+// memory and processor time beside the tones.
 // Needs a PulseAudio server and the name of the monitor to record: bench/tone_latency.sh
 // starts a private server with a null sink and runs this. Target: under 15 ms.
 //
 // Each figure is the arrival of the first sample of the new sound at the recorder minus
 // the moment of the call, so it includes the monitor's own recording delay (an upper bound).
 #include "core/KsCommon.h"
+#include "platform/audio/SdlSoundFileOutput.h"
 #include "platform/audio/SdlToneOutput.h"
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <sndfile.h>
+#include <sstream>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -294,8 +306,185 @@ void BM_Retune(benchmark::State &State)
     Report(State, Ms);
 }
 
+// A loud 500 Hz sine of Seconds at 44.1 kHz stereo, in Format (libsndfile's).
+std::string WriteSine(const QTemporaryDir &Dir, const char *Name, int Format, int Seconds)
+{
+    const std::string Path = Dir.filePath(QString::fromUtf8(Name)).toStdString();
+    SF_INFO Info{};
+    Info.samplerate = 44100;
+    Info.channels = 2;
+    Info.format = Format;
+    SNDFILE *File = sf_open(Path.c_str(), SFM_WRITE, &Info);
+    if (!File)
+        return {};
+    std::vector<float> Block(44100 * 2);
+    for (int S = 0; S < Seconds; ++S) {
+        for (int I = 0; I < 44100; ++I)
+            Block[size_t(2 * I)] = Block[size_t(2 * I + 1)] =
+                0.5f * float(std::sin(2 * M_PI * 500.0 * I / 44100));
+        sf_writef_float(File, Block.data(), 44100);
+    }
+    sf_close(File);
+    return Path;
+}
+
+// The first sample of a sound file at the monitor after the signal's first step (Play), the
+// file having been opened when the signal started, half a second before. Beside it, the
+// first tone of today's signal: ToneOn on a closed device (BM_ToneOnCold).
+void BM_SoundFileFirstSample(benchmark::State &State)
+{
+    const char *Source = MonitorSource();
+    if (!Source) {
+        State.SkipWithError("KESTRUN_LATENCY_SOURCE not set: run bench/tone_latency.sh");
+        return;
+    }
+    TRig Rig(Source);
+    if (!Ready(State, Rig))
+        return;
+    QTemporaryDir Dir;
+    const std::string Path = WriteSine(Dir, "sine.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3);
+    const QString File = QString::fromStdString(Path);
+    TSdlSoundFileOutput Output;
+    std::vector<double> Ms;
+    for (auto _ : State) {
+        Output.Stop();
+        Output.WaitUntilSettled(std::chrono::seconds(3));
+        if (!Rig.Recorder.WaitForSilence(50)) {
+            State.SkipWithError("the monitor never went quiet");
+            return;
+        }
+        Output.Prepare(File);
+        Rig.Recorder.WaitMs(500);
+        Rig.Recorder.Arm();
+        const TPoint Call = TClock::now();
+        Output.Play(File, 100, false);
+        const std::optional<TPoint> Heard = Rig.Recorder.WaitForSound(3000);
+        if (!Heard) {
+            State.SkipWithError(Output.Failed() ? "the file failed" : "the file never reached the monitor");
+            return;
+        }
+        const double Latency = MsSince(Call, *Heard);
+        Ms.push_back(Latency);
+        State.SetIterationTime(Latency / 1000.0);
+    }
+    Output.Stop();
+    Report(State, Ms);
+}
+
+int64_t RssKiB()
+{
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(Line.substr(6));
+    return -1;
+}
+
+double CpuSeconds()
+{
+    rusage U{};
+    getrusage(RUSAGE_SELF, &U);
+    return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) +
+           double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor seconds of this process's threads whose names begin with one of Prefixes (SDL's
+// audio threads, the sound file output's "kestrun-sound"); threads that ended are not counted.
+double ThreadCpuSeconds(std::initializer_list<const char *> Prefixes)
+{
+    double Sum = 0;
+    const long Tick = sysconf(_SC_CLK_TCK);
+    for (const auto &Entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream Comm(Entry.path() / "comm");
+        std::string Name;
+        std::getline(Comm, Name);
+        if (std::none_of(Prefixes.begin(), Prefixes.end(),
+                         [&](const char *P) { return Name.rfind(P, 0) == 0; }))
+            continue;
+        std::ifstream Stat(Entry.path() / "stat");
+        std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
+        std::istringstream Fields(Text.substr(Text.rfind(')') + 2));
+        std::string Field;
+        double Ticks = 0;
+        for (int I = 3; I <= 15 && Fields >> Field; ++I)
+            if (I >= 14)
+                Ticks += std::stod(Field);
+        Sum += Ticks / double(Tick);
+    }
+    return Sum;
+}
+
+// RSS and processor time while 10 s of a 3-minute 44.1 kHz stereo file play (WAV and Ogg
+// Vorbis), beside 10 s of the tones, and RSS once stopped. The figures are KiB over the RSS
+// before the first sound, and percent of one core over the 10 s (this process and the
+// sound server's client threads in it; the recorder is another process).
+void SoundFileCost(benchmark::State &State, int Format, const char *Name)
+{
+    const char *Source = MonitorSource();
+    if (!Source) {
+        State.SkipWithError("KESTRUN_LATENCY_SOURCE not set: run bench/tone_latency.sh");
+        return;
+    }
+    TRig Rig(Source);
+    if (!Ready(State, Rig))
+        return;
+    QTemporaryDir Dir;
+    const QString File = QString::fromStdString(WriteSine(Dir, Name, Format, 180));
+    for (auto _ : State) {
+        const int64_t Idle = RssKiB();
+        // Today's signal: a tone every half second.
+        double Cpu = CpuSeconds();
+        double Own = ThreadCpuSeconds({"SDLAudio"});
+        int64_t TonesPeak = 0;
+        for (int I = 0; I < 20; ++I) {
+            ToneOn(I % 2 ? 300 : 600);
+            Rig.Recorder.WaitMs(500);
+            TonesPeak = std::max(TonesPeak, RssKiB());
+        }
+        State.counters["tones_own_cpu_pct"] = (ThreadCpuSeconds({"SDLAudio"}) - Own) * 10;
+        ToneOff();
+        State.counters["tones_cpu_pct"] = (CpuSeconds() - Cpu) * 10;
+        State.counters["tones_rss_kib"] = double(TonesPeak - Idle);
+        Rig.Recorder.WaitMs(500);
+
+        TSdlSoundFileOutput Output;
+        Output.Prepare(File);
+        Output.WaitUntilSettled(std::chrono::seconds(3));
+        Cpu = CpuSeconds();
+        Own = ThreadCpuSeconds({"kestrun-sound"});
+        Output.Play(File, 100, false);
+        int64_t FilePeak = 0;
+        for (int I = 0; I < 20; ++I) {
+            Rig.Recorder.WaitMs(500);
+            FilePeak = std::max(FilePeak, RssKiB());
+        }
+        State.counters["file_cpu_pct"] = (CpuSeconds() - Cpu) * 10;
+        // The decoder's thread, and SDL's audio threads, which also ran before the file played.
+        State.counters["file_own_cpu_pct"] = (ThreadCpuSeconds({"kestrun-sound", "SDLAudio"}) - Own) * 10;
+        State.counters["file_rss_kib"] = double(FilePeak - Idle);
+        State.counters["file_over_tones_kib"] = double(FilePeak - TonesPeak);
+        Output.Stop();
+        Output.WaitUntilSettled(std::chrono::seconds(3));
+        State.counters["stopped_rss_kib"] = double(RssKiB() - Idle);
+        State.counters["open_after_stop"] = Output.DeviceOpen();
+    }
+}
+
+void BM_SoundFileCostWav(benchmark::State &State)
+{
+    SoundFileCost(State, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "three-minutes.wav");
+}
+void BM_SoundFileCostOgg(benchmark::State &State)
+{
+    SoundFileCost(State, SF_FORMAT_OGG | SF_FORMAT_VORBIS, "three-minutes.ogg");
+}
+
 BENCHMARK(BM_ToneOnWarm)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToneOnCold)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Retune)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundFileFirstSample)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundFileCostWav)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundFileCostOgg)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

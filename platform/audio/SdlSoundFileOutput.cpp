@@ -1,9 +1,9 @@
 #include "platform/audio/SdlSoundFileOutput.h"
 
+#include "core/Log.h"
 #include "platform/audio/AudioDriverOrder.h"
 #include "platform/audio/SdlApi.h"
 #include "platform/audio/SoundFileDecoder.h"
-#include "core/Log.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +11,8 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <pthread.h>
+#include <utility>
 #include <vector>
 
 using std::chrono::milliseconds;
@@ -155,9 +157,11 @@ private:
         }
         if (W.Generation == m_failedGeneration)
             return;
-        if (W.Path != m_path || W.Generation != m_generation || m_device == 0) {
+        // The signal's start opens the file and reads its first block; its first step opens
+        // the device, which then starts at once with sound and no silence ahead of it.
+        if (W.Path != m_path || W.Generation != m_generation || !m_decoder.IsOpen()) {
             CloseAll();
-            if (const QString Why = OpenAll(W.Path); !Why.isEmpty()) {
+            if (const QString Why = OpenFile(W.Path); !Why.isEmpty()) {
                 Fail(W, Why);
                 return;
             }
@@ -166,17 +170,24 @@ private:
         }
         S.LevelVolume = W.Volume;
         S.LevelFadeIn = W.FadeIn;
-        if (W.Playing && !m_started) {
+        if (W.Playing && m_device == 0) {
+            if (const QString Why = OpenDevice(); !Why.isEmpty()) {
+                Fail(W, Why);
+                return;
+            }
             S.Frames = 0;
             Sdl.SDL_PauseAudioDevice(m_device, 0);
-            m_started = true;
         }
     }
 
-    QString OpenAll(const QString &Path)
+    QString OpenFile(const QString &Path)
     {
         if (QString Why = m_decoder.Open(Path); !Why.isEmpty())
             return Why;
+        m_block.resize(BlockFrames * size_t(m_decoder.Channels()));
+        m_ahead = m_decoder.ReadLooped(m_block.data(), BlockFrames);
+        if (m_ahead == 0)
+            return QStringLiteral("it holds no sound");
         if (!m_loaded) {
             if (const QString Why = S.Options.LoadSdl ? S.Options.LoadSdl(Sdl) : Sdl.Load(); !Why.isEmpty())
                 return QStringLiteral("no sound device (%1)").arg(Why);
@@ -185,6 +196,11 @@ private:
             Sdl.SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Alarm signal");
             m_loaded = true;
         }
+        return {};
+    }
+
+    QString OpenDevice()
+    {
         const int FileChannels = m_decoder.Channels();
         SDL_AudioSpec Have{};
         QStringList Why;
@@ -231,11 +247,10 @@ private:
         }
         m_aheadBytes =
             int(int64_t(S.Options.AheadMs) * Have.freq / 1000) * Have.channels * int(sizeof(float));
-        m_block.resize(BlockFrames * size_t(FileChannels));
         if (!Refill())
             return QStringLiteral("it holds no sound");
         S.Open = true;
-        qCInfo(lcSound).noquote() << "sound file" << Path << "opened:" << m_decoder.SampleRate() << "Hz,"
+        qCInfo(lcSound).noquote() << "sound file" << m_path << "opened:" << m_decoder.SampleRate() << "Hz,"
                                   << FileChannels << "channels; device" << Have.freq << "Hz," << Have.channels
                                   << "channels, SDL driver"
                                   << QString::fromUtf8(Sdl.SDL_GetCurrentAudioDriver());
@@ -254,7 +269,9 @@ private:
             }
             if (Available >= m_aheadBytes)
                 return true;
-            const size_t Got = m_decoder.ReadLooped(m_block.data(), BlockFrames);
+            // The block read when the file was opened goes first.
+            const size_t Got =
+                m_ahead != 0 ? std::exchange(m_ahead, 0) : m_decoder.ReadLooped(m_block.data(), BlockFrames);
             if (Got == 0)
                 return false;
             std::lock_guard L(S.StreamMutex);
@@ -295,7 +312,7 @@ private:
             Sdl.SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_inited = false;
         m_decoder.Close();
-        m_started = false;
+        m_ahead = 0;
         m_path.clear();
         S.Open = false;
         std::vector<float>().swap(m_block);
@@ -309,7 +326,7 @@ private:
     TSoundFileDecoder m_decoder;
     std::vector<float> m_block;
     int m_aheadBytes = 0;
-    bool m_started = false;
+    size_t m_ahead = 0; // frames read into m_block and not yet handed on
     QString m_path;
     uint64_t m_generation = UINT64_MAX;
     uint64_t m_failedGeneration = UINT64_MAX;
@@ -324,6 +341,8 @@ TSdlSoundFileOutput::TSdlSoundFileOutput(const TOptions &Options)
     : m_shared(std::make_shared<TShared>(Options))
 {
     m_thread = std::thread([Shared = m_shared] {
+        // Named, so that its share of the processor can be told apart.
+        pthread_setname_np(pthread_self(), "kestrun-sound");
         TFileWorker(*Shared).Run();
         Shared->Done.set_value();
     });

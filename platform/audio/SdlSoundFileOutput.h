@@ -20,7 +20,7 @@ class TSdlSoundFileOutput : public TSoundFileOutput
 public:
     struct TOptions
     {
-        int BufferSamples = 1024; // frames per device callback
+        int BufferSamples = 512; // frames per device callback, as for the tones
         int AheadMs = 200;        // converted sound kept ready for the device
         // Fills the SDL function table: empty on success, else why SDL cannot be used. Unset:
         // SDL's own library.

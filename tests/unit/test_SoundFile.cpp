@@ -252,16 +252,16 @@ protected:
     std::unique_ptr<TSdlSoundFileOutput> Output;
 };
 
-// Prepared, the file and the device are open but nothing plays; Play starts it from the
-// beginning, looping, at the chosen level; Stop closes everything.
+// Prepared, the file is open and read ahead but no device is; Play opens the device and
+// starts the file from the beginning, looping, at the chosen level; Stop closes everything.
 TEST_F(SoundFileOutputTest, PlaysTheFileLoopingAtItsLevel)
 {
     const QString Path = PathOf("saw.wav");
     WriteSound(Path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1500, 2, 48000);
     Output->Prepare(Path);
     Settle();
-    EXPECT_TRUE(Output->DeviceOpen());
-    EXPECT_TRUE(Fake.Paused);
+    EXPECT_FALSE(Output->DeviceOpen());
+    EXPECT_EQ(Fake.Opens, 0);
     EXPECT_FALSE(Output->Failed());
 
     Output->Play(Path, 50, false);
