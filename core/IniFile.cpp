@@ -503,6 +503,11 @@ bool TIniFile::SectionExists(const QString &Section) const
     return d->Ini.GetSection(Section.toUtf8().constData()) != nullptr;
 }
 
+bool TIniFile::ValueExists(const QString &Section, const QString &Ident) const
+{
+    return d->Find(Section, Ident) != nullptr;
+}
+
 void TIniFile::WriteString(const QString &Section, const QString &Ident, const QString &Value)
 {
     WriteString(Section, Ident, Value, QString());

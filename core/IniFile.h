@@ -40,6 +40,8 @@ public:
     QList<QPair<QString, QString>>
     ReadSectionValues(const QString &Section, QList<QPair<QString, QString>> *Shadowed = nullptr) const;
     bool SectionExists(const QString &Section) const;
+    // Whether the section has a key of that name, empty or not.
+    bool ValueExists(const QString &Section, const QString &Ident) const;
 
     // Values are read without their outer blanks and without one pair of matching double
     // or single quotes around the whole value.

@@ -2,6 +2,7 @@
 
 #include "core/DayTime.h"
 #include "core/Repeat.h"
+#include "core/Snooze.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -100,6 +101,8 @@ void TSchedulerTick::Fire(TAlarm *E)
 
     const QString Text = BoxText(*E);
     const uint16_t Flags = E->Flags;
+    const int32_t SnoozeLength = m_host.SnoozeMinutes();
+    TTickHost::TBoxAnswer Answer = TTickHost::TBoxAnswer::Ok;
     qCInfo(lcTick).noquote() << "fire" << E->GetTimeText() << "at"
                              << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     if (!(Flags & TAlarm::Silent))
@@ -113,9 +116,12 @@ void TSchedulerTick::Fire(TAlarm *E)
             std::vector<const TAlarm *> &InBox;
             ~TLeave() { InBox.pop_back(); }
         } Leave{m_inBox};
-        m_host.ShowMessageBox(Text);
+        Answer = m_host.AskMessageBox(Text, SnoozeLength);
     }
     m_host.StopSignal();
+    // The copy takes the event's message as it is now; the event itself goes on as for OK.
+    if (Answer == TTickHost::TBoxAnswer::Snooze)
+        Snooze(*E, SnoozeLength);
 
     // The flags read after the box: the event dialog may have changed them meanwhile.
     // A dated event goes once it has fired for its day, like a one-off reminder.
@@ -123,4 +129,27 @@ void TSchedulerTick::Fire(TAlarm *E)
         if (m_host.RemoveEvent(E))
             m_host.RepaintList();
     }
+}
+
+void TSchedulerTick::Snooze(const TAlarm &Fired, int32_t Minutes)
+{
+    const TDateTime Today = m_clock.CurrentDate();
+    const TDateTime Now = m_clock.CurrentTimeOfDay();
+    const int64_t Seconds = int64_t(Minutes) * 60;
+    const auto Taken = [this](TDateTime Time) {
+        for (int32_t I = 0; I < m_host.EventCount(); ++I)
+            if (m_host.EventAt(I)->Time == Time)
+                return true;
+        return false;
+    };
+    const TOneOffPlace Place = PlaceOneOff(Taken, Today, Now, Seconds);
+    if (!Place.Found) {
+        m_host.SnoozeRefused(NoFreeSecondMessage(Place.Time) + QStringLiteral(": the alarm is not snoozed."));
+        return;
+    }
+    TAlarm Copy;
+    MakeSnoozed(Fired, Place, Today, Now, Copy);
+    qCInfo(lcTick).noquote() << "snoozed" << Fired.GetTimeText() << "for" << Minutes << "min: again at"
+                             << Copy.GetTimeText();
+    m_host.AddSnoozed(Copy);
 }

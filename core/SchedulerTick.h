@@ -26,6 +26,27 @@ public:
     // The alarm's message box; returns when the user has answered it. Further ticks
     // run inside it.
     virtual void ShowMessageBox(const QString &Text) = 0;
+
+    // How the user answered the alarm's box.
+    enum class TBoxAnswer
+    {
+        Ok,
+        Snooze,
+    };
+    // The box with a second button that snoozes for SnoozeMinutes, when that is not 0.
+    // Hosts without snooze show the one-button box.
+    virtual TBoxAnswer AskMessageBox(const QString &Text, int32_t SnoozeMinutes)
+    {
+        (void)SnoozeMinutes;
+        ShowMessageBox(Text);
+        return TBoxAnswer::Ok;
+    }
+    // The snooze length the user chose, in minutes; 0 is off.
+    virtual int32_t SnoozeMinutes() const { return 0; }
+    // A snoozed copy of an answered event, to be added to the list as a new event.
+    virtual void AddSnoozed(const TAlarm &Copy) { (void)Copy; }
+    // No second near the snooze time was free: Why says so; the user is told.
+    virtual void SnoozeRefused(const QString &Why) { (void)Why; }
 };
 
 // The once-a-second walk that fires due events, and the day roll-over.
@@ -48,6 +69,7 @@ public:
 
 private:
     void Fire(TAlarm *E);
+    void Snooze(const TAlarm &Fired, int32_t Minutes);
 
     void RollOver(TDateTime Today);
 

@@ -4,6 +4,7 @@
 #include "core/IniFile.h"
 #include "core/Log.h"
 #include "core/RepeatSection.h"
+#include "core/Snooze.h"
 #include "core/Text.h"
 
 #include <QFileInfo>
@@ -17,6 +18,7 @@ namespace {
 const QString SoundSection = QStringLiteral("Sound");
 const QString AppearanceSection = QStringLiteral("Appearance");
 const QString CoordsSection = QStringLiteral("Coords");
+const QString AlarmSection = QStringLiteral("Alarm");
 const QString EventsSection = QStringLiteral("Events");
 const QString EventKey = QStringLiteral("Event");
 
@@ -302,6 +304,15 @@ void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadRep
     ClampDialog(C.AboutX, C.AboutY, W, H);
     Target.SetStoredCoords(C);
 
+    TAlarmSettings Answer;
+    Answer.Snooze = Ini.ReadInteger(AlarmSection, QStringLiteral("Snooze"), 0);
+    if (Answer.Snooze != 0 && !IsSnoozeLength(Answer.Snooze)) {
+        R.NotKept << NotKeptEntry(QStringLiteral("[Alarm] Snooze=%1").arg(Answer.Snooze),
+                                  QStringLiteral("not 1 to %1 minutes: snooze is off").arg(SnoozeMaxMinutes));
+        Answer.Snooze = 0;
+    }
+    Target.SetAlarm(Answer);
+
     // Every Event<n> key is read, in the order of n; a missing number is skipped, so a
     // hand-edited file with gaps or more than 100 events loses none of them.
     QList<QPair<QString, QString>> Shadowed;
@@ -416,10 +427,7 @@ void Save(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Rep
     // The sound of one's own is written once it is set or the file has it: a file from
     // before it, with the tones unchanged, is saved as it was.
     const TSoundSettings Tones;
-    const auto Has = [&Ini](const QString &Key) {
-        // No value can hold a line break, so this default means the key is missing.
-        return Ini.ReadString(SoundSection, Key, QStringLiteral("\n")) != QStringLiteral("\n");
-    };
+    const auto Has = [&Ini](const QString &Key) { return Ini.ValueExists(SoundSection, Key); };
     if (Sound.SoundFile != Tones.SoundFile || Has(QStringLiteral("SoundFile")))
         Ini.WriteString(SoundSection, QStringLiteral("SoundFile"), Sound.SoundFile);
     if (Sound.Volume != Tones.Volume || Has(QStringLiteral("Volume")))
@@ -450,6 +458,11 @@ void Save(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Rep
     Ini.WriteInteger(CoordsSection, QStringLiteral("SoundY"), P.SoundY);
     Ini.WriteInteger(CoordsSection, QStringLiteral("AboutX"), P.AboutX);
     Ini.WriteInteger(CoordsSection, QStringLiteral("AboutY"), P.AboutY);
+
+    // Written once snooze is on or the file has it: a file from before it is saved as it was.
+    const TAlarmSettings Answer = Target.GetAlarm();
+    if (Answer.Snooze != TAlarmSettings().Snooze || Ini.ValueExists(AlarmSection, QStringLiteral("Snooze")))
+        Ini.WriteInteger(AlarmSection, QStringLiteral("Snooze"), Answer.Snooze);
 
     // The rules just before the events, which stay the last section.
     TRepeatSection::Write(Ini, Target.ItemList());

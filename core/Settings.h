@@ -39,6 +39,14 @@ struct TAppearanceSettings
     bool operator==(const TAppearanceSettings &) const = default;
 };
 
+// How an alarm's box answers, as the settings file stores it ([Alarm]).
+struct TAlarmSettings
+{
+    int32_t Snooze = 0; // minutes a snooze lasts; 0: off, the box has only OK
+
+    bool operator==(const TAlarmSettings &) const = default;
+};
+
 // What the settings file is read into and written from. Plain settings travel as values;
 // the rest is live: the window's outer geometry depends on the bars applied just before,
 // and the events go through the pool and the list control. The main window implements
@@ -54,6 +62,8 @@ public:
     virtual TAppearanceSettings GetAppearance() const = 0;
     virtual void SetAppearance(const TAppearanceSettings &Value) = 0;
     // EditX .. AboutY: where each dialog places itself when it is created.
+    virtual TAlarmSettings GetAlarm() const = 0;
+    virtual void SetAlarm(const TAlarmSettings &Value) = 0;
     virtual TDialogCoords GetStoredCoords() const = 0;
     virtual void SetStoredCoords(const TDialogCoords &Coords) = 0;
     // Where the dialogs are now; a dialog that does not exist gives its stored position.

@@ -14,6 +14,7 @@
 #include "platform/desktop/MessageBoxes.h"
 #include "platform/desktop/OutlineOverlay.h"
 #include "core/QtSignalTimer.h"
+#include "core/Snooze.h"
 #include "platform/desktop/ScreenMetrics.h"
 #include "platform/system/SessionEnd.h"
 #include "platform/system/TimeZoneWatch.h"
@@ -31,6 +32,7 @@
 #include "ui/TrayMenu.h"
 #include "ui/about.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -43,6 +45,9 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -67,11 +72,11 @@ QPushButton *MakeButton(QWidget *Parent, const char *Picture, const QString &Cap
 // handler raises is shown here, in the application object's error box, from the event
 // loop once the handler has returned; then the program goes on, as for any other
 // handler.
-auto Guarded(TMainForm *Form, void (TMainForm::*Handler)())
+template <class THandler> auto Guarded(TMainForm *Form, THandler Handler)
 {
     return [Form, Handler] {
         try {
-            (Form->*Handler)();
+            std::invoke(Handler, Form);
         } catch (const std::exception &E) {
             TApplication::QueueErrorBox(TApplication::ErrorText(E));
         }
@@ -177,6 +182,10 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     Options1->addSeparator();
     SaveOptions = Options1->addAction(QStringLiteral("&Save Options"), this,
                                       Guarded(this, &TMainForm::SaveOptionsClick));
+    Options1->addSeparator();
+    Snooze1 = Options1->addMenu(QStringLiteral("Sn&ooze"));
+    SnoozeItems = new QActionGroup(this);
+    UpdateSnoozeItems();
     Help1 = Bar->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("About..."), this, Guarded(this, &TMainForm::About1Click));
     Contents1 =
@@ -350,6 +359,11 @@ void TMainForm::StopSignal()
 
 void TMainForm::ShowMessageBox(const QString &Text)
 {
+    AskMessageBox(Text, 0);
+}
+
+TTickHost::TBoxAnswer TMainForm::AskMessageBox(const QString &Text, int32_t SnoozeMinutes)
+{
     TModalScope Modal(Pool);
     // Also on the desktop's notification server while the box is open, and the box
     // asks for attention: a box under a full-screen window is still noticed.
@@ -369,7 +383,51 @@ void TMainForm::ShowMessageBox(const QString &Text)
     SayNoSound();
     // The event was marked: ticks inside the box come when the next thing is due.
     ScheduleTimer();
-    ShowAlarmMessageBox(Text);
+    return ShowAlarmMessageBox(Text, SnoozeMinutes) ? TBoxAnswer::Snooze : TBoxAnswer::Ok;
+}
+
+void TMainForm::AddSnoozed(const TAlarm &Copy)
+{
+    TAlarm *Alarm = Pool.Create();
+    *Alarm = Copy;
+    AddItem(Alarm);
+    AlarmListView->InvalidateItems();
+}
+
+void TMainForm::SnoozeRefused(const QString &Why)
+{
+    ShowSettingsNoticeBox(TApplication::Title(), Why);
+}
+
+void TMainForm::SnoozeItemClick(int32_t Minutes)
+{
+    // The group has checked the item already.
+    AlarmAnswer.Snooze = Minutes;
+}
+
+void TMainForm::SetAlarm(const TAlarmSettings &Value)
+{
+    AlarmAnswer = Value;
+    UpdateSnoozeItems();
+}
+
+void TMainForm::UpdateSnoozeItems()
+{
+    std::vector<int32_t> Lengths{0};
+    Lengths.insert(Lengths.end(), std::begin(SnoozeMenuMinutes), std::end(SnoozeMenuMinutes));
+    if (std::find(Lengths.begin(), Lengths.end(), AlarmAnswer.Snooze) == Lengths.end())
+        Lengths.push_back(AlarmAnswer.Snooze);
+    for (QAction *Item : SnoozeItems->actions())
+        delete Item;
+    for (const int32_t Minutes : Lengths) {
+        QAction *Item = Snooze1->addAction(Minutes ? QStringLiteral("%1 minutes").arg(Minutes) : QStringLiteral("Off"));
+        Item->setCheckable(true);
+        Item->setChecked(Minutes == AlarmAnswer.Snooze);
+        Item->setData(Minutes);
+        SnoozeItems->addAction(Item);
+        connect(Item, &QAction::triggered, this,
+                Guarded(this, [Minutes](TMainForm *Form) { Form->SnoozeItemClick(Minutes); }));
+    }
 }
 
 template <class TDialog> int TMainForm::ExecModal(TDialog *Dialog)

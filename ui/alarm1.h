@@ -21,6 +21,7 @@
 class TAlarmNotification;
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QPushButton;
 class QTimer;
@@ -56,6 +57,8 @@ public:
     bool StartMinimized = false;
     // Where each dialog places itself when it is created (Coords.EditX .. Coords.AboutY).
     TDialogCoords Coords;
+    // How an alarm's box answers: the snooze length ([Alarm] Snooze; 0 is off).
+    TAlarmSettings AlarmAnswer;
 
     TAlarmPool Pool;
     // New, Edit, Delete, OK and Cancel over AlarmListView's list; it holds EditedAlarm
@@ -89,6 +92,10 @@ public:
     QAction *New1 = nullptr, *Edit1 = nullptr, *Delete1 = nullptr, *Exit1 = nullptr;
     QAction *Sound1 = nullptr, *Appearance1 = nullptr, *SaveOptions = nullptr;
     QAction *About1 = nullptr, *Contents1 = nullptr;
+    // Options > Snooze: Off and the lengths on offer, one of them checked; a length read
+    // from the file that is none of them gets an item of its own.
+    QMenu *Snooze1 = nullptr;
+    QActionGroup *SnoozeItems = nullptr;
     TTrayIcon *TrayIcon() const { return m_tray.get(); }
     // The icon's menu; made with the window, so that it exists with or without an icon.
     TTrayMenu *TrayMenu = nullptr;
@@ -130,6 +137,7 @@ public:
     void Contents1Click();
     void Sound1Click();
     void Appearance1Click();
+    void SnoozeItemClick(int32_t Minutes);
     // The icon's menu.
     void ShowKestrun1Click();
     void NewEvent1Click();
@@ -173,6 +181,10 @@ public:
     void SetTillClosed(bool TillClosed) override;
     void StopSignal() override;
     void ShowMessageBox(const QString &Text) override;
+    TBoxAnswer AskMessageBox(const QString &Text, int32_t SnoozeMinutes) override;
+    int32_t SnoozeMinutes() const override { return AlarmAnswer.Snooze; }
+    void AddSnoozed(const TAlarm &Copy) override;
+    void SnoozeRefused(const QString &Why) override;
 
     // TEndOfRunHost
     void ShowErrorBox(const QString &Text) override;
@@ -186,6 +198,8 @@ public:
     void SetSound(const TSoundSettings &Value) override { Sound = Value; }
     TAppearanceSettings GetAppearance() const override;
     void SetAppearance(const TAppearanceSettings &Value) override;
+    TAlarmSettings GetAlarm() const override { return AlarmAnswer; }
+    void SetAlarm(const TAlarmSettings &Value) override;
     TDialogCoords GetStoredCoords() const override;
     void SetStoredCoords(const TDialogCoords &C) override;
     TDialogCoords GetDialogPositions() const override;
@@ -208,6 +222,7 @@ protected:
 
 private:
     void ChangeTitleVisible(bool Value, TTitleKeep Keep);
+    void UpdateSnoozeItems();
     void FormDblClick();
     void FormMouseDown(Qt::MouseButton Button, QPoint Pos);
     void FormMouseMove(QPoint Pos);

@@ -1,6 +1,7 @@
 #include "platform/desktop/MessageBoxes.h"
 
 #include "core/Log.h"
+#include "core/Snooze.h"
 #include "platform/desktop/ScreenMetrics.h"
 #include "platform/desktop/x11/X11Desktop.h"
 
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -379,7 +381,7 @@ QString AlarmBoxCaption()
     return QStringLiteral("Timer message!");
 }
 
-std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicClock Clock)
+std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicClock Clock, int32_t SnoozeMinutes)
 {
     auto box = std::make_unique<QMessageBox>();
     new KeyDelay(box.get(), Clock ? std::move(Clock) : MonotonicClock(systemMonotonicMs));
@@ -393,18 +395,32 @@ std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicC
     box->setStandardButtons(QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
+    if (SnoozeMinutes > 0) {
+        QPushButton *snooze =
+            box->addButton(QStringLiteral("&") + SnoozeCaption(SnoozeMinutes), QMessageBox::RejectRole);
+        snooze->setObjectName(QStringLiteral("kestrun_snooze"));
+        // Added buttons take the default and Escape's place unless told otherwise.
+        box->setDefaultButton(QMessageBox::Ok);
+        box->setEscapeButton(QMessageBox::Ok);
+    }
     // Setting the modality resets the window flags, so the stay-on-top hint comes after it.
     box->setWindowModality(Qt::ApplicationModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     return box;
 }
 
-void ShowAlarmMessageBox(const QString &Text)
+bool AlarmBoxSnoozed(const QMessageBox &Box)
 {
-    std::unique_ptr<QMessageBox> box = MakeAlarmMessageBox(Text);
+    const QAbstractButton *clicked = Box.clickedButton();
+    return clicked && clicked->objectName() == QStringLiteral("kestrun_snooze");
+}
+
+bool ShowAlarmMessageBox(const QString &Text, int32_t SnoozeMinutes)
+{
+    std::unique_ptr<QMessageBox> box = MakeAlarmMessageBox(Text, {}, SnoozeMinutes);
     if (alarmBoxHook()) {
         alarmBoxHook()(*box);
-        return;
+        return AlarmBoxSnoozed(*box);
     }
     // The stay-on-top hint keeps the box in the window manager's upper layer; once
     // it is mapped, raise it over earlier boxes. It takes the focus only from the
@@ -421,6 +437,7 @@ void ShowAlarmMessageBox(const QString &Text)
             shown->activateWindow();
     });
     box->exec();
+    return AlarmBoxSnoozed(*box);
 }
 
 bool AlarmBoxTakesFocus()

@@ -22,12 +22,18 @@ QString AlarmBoxCaption();
 // The box an alarm shows: caption AlarmBoxCaption(), the text as plain text (markup
 // is shown as written), the warning icon, one OK button, application-modal and
 // above every other window. Without a clock the system's monotonic clock is used.
-std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicClock Clock = {});
+// With SnoozeMinutes not 0 a second button follows OK, "&Snooze 10 min" (the length in its
+// caption, object name "kestrun_snooze"); OK stays the default and Escape's button, and
+// the first second's key guard holds for both.
+std::unique_ptr<QMessageBox> MakeAlarmMessageBox(const QString &Text, MonotonicClock Clock = {},
+                                                 int32_t SnoozeMinutes = 0);
+// Whether the box was answered with its Snooze button.
+bool AlarmBoxSnoozed(const QMessageBox &Box);
 
-// Shows the alarm box and returns when it is answered. Timers keep running inside
-// it; a box opened while another is open comes up on top of it. It takes the keyboard
-// focus only where one of the program's own windows has it (AlarmBoxTakesFocus).
-void ShowAlarmMessageBox(const QString &Text);
+// Shows the alarm box and returns when it is answered: true when with Snooze. Timers keep
+// running inside it; a box opened while another is open comes up on top of it. It takes
+// the keyboard focus only where one of the program's own windows has it (AlarmBoxTakesFocus).
+bool ShowAlarmMessageBox(const QString &Text, int32_t SnoozeMinutes = 0);
 bool AlarmBoxTakesFocus();
 
 // Tests answer the box themselves: the hook gets the finished box in place of

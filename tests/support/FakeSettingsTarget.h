@@ -18,6 +18,7 @@ public:
     TAppearanceSettings Appearance{
         false, true, 1, {QStringLiteral("unset"), 1, 0, 3}, 2, {QStringLiteral("unset"), 1, 0, 4}};
     bool MenuVisible = false;
+    TAlarmSettings AlarmAnswer;
     TDialogCoords Stored;
     // Where the dialogs are now; unset: they do not exist and report the stored fields.
     bool DialogsExist = false;
@@ -41,6 +42,8 @@ public:
         Appearance = V;
         MenuVisible = V.TitleVisible;
     }
+    TAlarmSettings GetAlarm() const override { return AlarmAnswer; }
+    void SetAlarm(const TAlarmSettings &V) override { AlarmAnswer = V; }
     TDialogCoords GetStoredCoords() const override { return Stored; }
     void SetStoredCoords(const TDialogCoords &C) override { Stored = C; }
     TDialogCoords GetDialogPositions() const override { return DialogsExist ? Current : Stored; }

@@ -32,6 +32,10 @@ public:
     QStringList Closed;  // messages in the order their boxes returned
     QStringList Removed; // messages of removed events
     std::vector<bool> TillClosedSet;
+    // Snooze: its length, and the messages whose boxes the user answers with Snooze.
+    int32_t Snooze = 0;
+    QStringList SnoozedWith;
+    QStringList Refusals;
     int Starts = 0, Stops = 0, Repaints = 0;
     int Depth = 0, MaxDepth = 0;
 
@@ -107,6 +111,20 @@ public:
         --Depth;
         Closed << Text;
     }
+
+    TBoxAnswer AskMessageBox(const QString &Text, int32_t SnoozeMinutes) override
+    {
+        ShowMessageBox(Text);
+        return SnoozeMinutes > 0 && SnoozedWith.contains(Text) ? TBoxAnswer::Snooze : TBoxAnswer::Ok;
+    }
+    int32_t SnoozeMinutes() const override { return Snooze; }
+    void AddSnoozed(const TAlarm &Copy) override
+    {
+        TAlarm *A = Pool.Create();
+        *A = Copy;
+        List.AddSorted(A);
+    }
+    void SnoozeRefused(const QString &Why) override { Refusals << Why; }
 
 private:
     int64_t m_secondsInBoxes = 0;
