@@ -155,6 +155,8 @@ public:
     void SetSound(const TSoundSettings &) override {}
     TAppearanceSettings GetAppearance() const override { return {}; }
     void SetAppearance(const TAppearanceSettings &) override {}
+    TAlarmSettings GetAlarm() const override { return {}; }
+    void SetAlarm(const TAlarmSettings &) override {}
     TDialogCoords GetStoredCoords() const override { return {}; }
     void SetStoredCoords(const TDialogCoords &) override {}
     TDialogCoords GetDialogPositions() const override { return {}; }

@@ -388,7 +388,9 @@ TEST_F(alarm1, MenuBarItems)
         return Result;
     };
     EXPECT_THAT(Texts(Form->Event1), ElementsAre("&New", "&Edit", "&Delete", "-", "Exit"));
-    EXPECT_THAT(Texts(Form->Options1), ElementsAre("&Sound...", "&Appearance...", "-", "&Save Options"));
+    // The items of their own first, in their places; what came later goes below them.
+    EXPECT_THAT(Texts(Form->Options1),
+                ElementsAre("&Sound...", "&Appearance...", "-", "&Save Options", "-", "Sn&ooze"));
     EXPECT_THAT(Texts(Form->Help1), ElementsAre("About...", "Contents..."));
     EXPECT_EQ(Form->Event1->actions()[0], Form->New1);
     EXPECT_EQ(Form->Event1->actions()[1], Form->Edit1);
