@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/NextAlarm.h"
 #include "core/NextTick.h"
+#include "core/QuickAlarm.h"
 #include "core/Repeat.h"
 #include "platform/system/AppPaths.h"
 #include "platform/system/Autostart.h"
@@ -29,6 +30,7 @@
 #include "ui/OptFrm.h"
 #include "ui/ParaForm.h"
 #include "ui/Pictures.h"
+#include "ui/QuickAlarmForm.h"
 #include "ui/TrayMenu.h"
 #include "ui/about.h"
 
@@ -204,6 +206,25 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     Queued(TrayMenu->StartAtLogin1, &TMainForm::StartAtLogin1Click);
     Queued(TrayMenu->AboutKestrun1, &TMainForm::AboutKestrun1Click);
     Queued(TrayMenu->ExitKestrun1, &TMainForm::Exit1Click);
+    for (const int Minutes : QuickAlarmMinutes) {
+        QAction *Quick = TrayMenu->AlarmIn1->addAction(QStringLiteral("%1 minutes").arg(Minutes));
+        Quick->setObjectName(QStringLiteral("AlarmIn%1").arg(Minutes));
+        connect(
+            Quick, &QAction::triggered, this,
+            [this, Minutes] {
+                try {
+                    QuickAlarmClick(Minutes);
+                } catch (const std::exception &E) {
+                    TApplication::QueueErrorBox(TApplication::ErrorText(E));
+                }
+                ScheduleTimer();
+            },
+            Qt::QueuedConnection);
+    }
+    QAction *Other = TrayMenu->AlarmIn1->addAction(QStringLiteral("Other\u2026"));
+    Other->setObjectName(QStringLiteral("AlarmInOther"));
+    TrayMenu->WindowItems << Other;
+    Queued(Other, &TMainForm::QuickAlarmOtherClick);
 
     ApplyFonts();
     SetPanelColor(clBtnFace);
@@ -693,6 +714,37 @@ void TMainForm::AboutKestrun1Click()
 {
     if (!TrayMenu->ModalOpen())
         About1Click();
+}
+
+void TMainForm::QuickAlarmClick(int Minutes)
+{
+    const TQuickAlarm Q = MakeQuickAlarm(*AlarmListView, Pool, Minutes * 60LL, QuickAlarmDefaultMessage(),
+                                         QuickAlarmSilent, Tick.LastTickDate, m_clock.CurrentTimeOfDay());
+    if (!Q.Alarm)
+        throw Exception(Q.Refusal);
+    // Kept at once, as an accepted edit is: the window may not come up again before a crash.
+    SaveSettings();
+}
+
+void TMainForm::QuickAlarmOtherClick()
+{
+    if (TrayMenu->ModalOpen())
+        return;
+    if (!QuickAlarmForm)
+        QuickAlarmForm = new TQuickAlarmForm(this);
+    QuickAlarmForm->Prepare(QuickAlarmSilent);
+    while (ExecModal(QuickAlarmForm) == QDialog::Accepted) {
+        const bool Silent = QuickAlarmForm->Silent();
+        const TQuickAlarm Q = MakeQuickAlarm(*AlarmListView, Pool, QuickAlarmForm->Seconds(),
+                                             QuickAlarmForm->Message(), Silent, Tick.LastTickDate,
+                                             m_clock.CurrentTimeOfDay());
+        if (Q.Alarm) {
+            QuickAlarmSilent = Silent;
+            SaveSettings();
+            return;
+        }
+        QuickAlarmForm->Refuse(Q.Refusal);
+    }
 }
 
 void TMainForm::StartAtLogin1Click()

@@ -32,6 +32,7 @@ class TAboutForm;
 class TAppearanceForm;
 class TTrayIcon;
 class TTrayMenu;
+class TQuickAlarmForm;
 class TOutlineOverlay;
 class TQtSignalTimer;
 class TSessionEnd;
@@ -142,6 +143,12 @@ public:
     void ShowKestrun1Click();
     void NewEvent1Click();
     void AboutKestrun1Click();
+    // Alarm in: a one-off event Minutes from now ("Reminder"), or one the dialog asks for.
+    void QuickAlarmClick(int Minutes);
+    void QuickAlarmOtherClick();
+    // The last quick alarm's choice, which the next one follows.
+    bool QuickAlarmSilent = false;
+    TQuickAlarmForm *QuickAlarmForm = nullptr;
     void StartAtLogin1Click();
     void HelpButtonClick();
     void TimerTimer();

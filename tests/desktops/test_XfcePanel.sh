@@ -38,7 +38,7 @@ e2e_expect_true "restored window is active" _active
 menu() { /usr/bin/python3 "$DK_DIR/dbusmenu.py" "$service" "$path" "$@"; }
 e2e_log "menu: $(menu layout | tr '\t\n' ' ;')"
 e2e_expect_eq "the menu over D-Bus" "$(menu layout | cut -f1-3 | grep -v hidden | tr '\t\n' ',;')" \
-    "Show Kestrun,enabled,visible;New Event…,enabled,visible;-;Start at Login,enabled,visible;-;About Kestrun,enabled,visible;Exit,enabled,visible;"
+    "Show Kestrun,enabled,visible;New Event…,enabled,visible;Alarm in,enabled,visible;-;Start at Login,enabled,visible;-;About Kestrun,enabled,visible;Exit,enabled,visible;"
 e2e_expect_eq "Start at Login unticked" "$(menu layout | grep '^Start at Login' | cut -f4)" 0
 menu click "Start at Login" || e2e_fail "Start at Login could not be chosen"
 e2e_poll 5 test -f "$XDG_CONFIG_HOME/autostart/kestrun.desktop"

@@ -88,6 +88,19 @@ e2e_poll 5 _no_popup
 sleep 0.5
 e2e_expect_eq "Escape: still no window" "$(main_windows | wc -l)" 0
 
+# Alarm in > 5 minutes: a one-off reminder, saved at once.
+e2e_click "$x" "$y" 3
+e2e_poll 5 _has_popup
+timeout 5 xdotool key Down Down Down Right
+sleep 0.5
+e2e_screenshot alarm-in
+timeout 5 xdotool key Return
+e2e_poll 5 _no_popup
+sleep 0.5
+e2e_poll 5 grep -q ' Reminder$' "$E2E_INI"
+e2e_expect_true "Alarm in > 5 minutes saved a reminder" grep -q "^Event.=$(e2e_time_in 300 | cut -c1-5):.. 0 0 0 Reminder" "$E2E_INI"
+e2e_expect_true "as a dated event" grep -q '^\[Repeat\]' "$E2E_INI"
+
 # The left click brings the window.
 e2e_click "$x" "$y"
 e2e_poll 5 _has_main
@@ -97,7 +110,7 @@ e2e_key "$main" alt+k
 e2e_poll 5 bash -c "! xwininfo -id $main | grep -q IsViewable"
 
 # With a modal window open (About, from the menu) the menu still opens on the right click.
-choose 4
+choose 5
 about=$(e2e_wait_window '^About Kestrun$' 5 | head -n 1) || e2e_fail "About Kestrun did not open from the menu"
 read -r x y < <(icon_at)
 e2e_click "$x" "$y" 3
@@ -111,8 +124,8 @@ e2e_wait_no_window '^About Kestrun$' 5
 e2e_expect_true "About closed" _e2e_no_window '^About Kestrun$'
 e2e_expect_eq "the window stayed put away" "$(main_windows | wc -l)" 0
 
-# Start at Login: the third item ("Alarm in" shows only with quick alarms).
-items_to_login=3
+# Start at Login: the fourth item (after Show Kestrun, New Event… and Alarm in).
+items_to_login=4
 choose $items_to_login
 e2e_poll 5 test -f "$entry"
 e2e_expect_true "Start at Login wrote the entry" test -f "$entry"

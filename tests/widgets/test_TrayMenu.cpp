@@ -1,9 +1,9 @@
 // The notification icon's menu and tip, on the offscreen platform.
 #include "core/Settings.h"
 #include "platform/desktop/Application.h"
-#include "platform/system/Autostart.h"
 #include "platform/desktop/MessageBoxes.h"
 #include "platform/desktop/TrayIcon.h"
+#include "platform/system/Autostart.h"
 #include "platform/system/WallClockTimer.h"
 #include "support/AsNobody.h"
 #include "support/Events.h"
@@ -11,15 +11,18 @@
 #include "ui/KsLstBox.h"
 #include "ui/MaskEdit.h"
 #include "ui/ParaForm.h"
+#include "ui/QuickAlarmForm.h"
 #include "ui/TrayMenu.h"
 #include "ui/about.h"
 #include "ui/alarm1.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -140,20 +143,31 @@ TEST_F(TrayMenu, ItemsInOrderOnTheIcon)
     EXPECT_EQ(Menu->defaultAction(), Menu->ShowKestrun1);
     EXPECT_TRUE(Menu->StartAtLogin1->isCheckable());
 
-    // The quick alarms' submenu shows once it has entries.
-    EXPECT_FALSE(Menu->AlarmIn1->menuAction()->isVisible());
-    QAction *Quick = Menu->AlarmIn1->addAction(QStringLiteral("5 minutes"));
+    std::vector<std::string> Quick;
+    for (const QAction *A : Menu->AlarmIn1->actions())
+        Quick.push_back(A->text().toStdString());
+    EXPECT_THAT(Quick, testing::ElementsAre("5 minutes", "10 minutes", "15 minutes", "30 minutes",
+                                            "60 minutes", "Other\u2026"));
     EXPECT_TRUE(Menu->AlarmIn1->menuAction()->isVisible());
-    Menu->AlarmIn1->removeAction(Quick);
-    EXPECT_FALSE(Menu->AlarmIn1->menuAction()->isVisible());
+
+    // A submenu with no entries has no item.
+    TTrayMenu Bare;
+    EXPECT_FALSE(Bare.AlarmIn1->menuAction()->isVisible());
+    QAction *Entry = Bare.AlarmIn1->addAction(QStringLiteral("5 minutes"));
+    EXPECT_TRUE(Bare.AlarmIn1->menuAction()->isVisible());
+    Bare.AlarmIn1->removeAction(Entry);
+    EXPECT_FALSE(Bare.AlarmIn1->menuAction()->isVisible());
 }
 
 // While a modal window is open (a dialog, an alarm's box), the items that would open
 // another window are disabled; showing the window, the check item and Exit are not.
 TEST_F(TrayMenu, WindowItemsDisabledWhileAModalWindowIsOpen)
 {
-    QAction *Other = Menu->AlarmIn1->addAction(QStringLiteral("Other\u2026"));
-    Menu->WindowItems << Other;
+    QAction *Other =
+        Menu->AlarmIn1->findChild<QAction *>(QStringLiteral("AlarmInOther"), Qt::FindDirectChildrenOnly);
+    if (!Other)
+        Other = Menu->AlarmIn1->actions().last();
+    ASSERT_EQ(Other->text(), "Other\u2026");
     const std::vector<std::pair<std::string, bool>> AllEnabled = {
         {"Show Kestrun", true},   {"New Event\u2026", true}, {"Alarm in", true},
         {"Start at Login", true}, {"About Kestrun", true},   {"Exit", true}};
@@ -313,4 +327,78 @@ TEST_F(TrayMenu, TipFollowsTheListFiringsAndMidnight)
     Form->Timer->timeout();
     QCoreApplication::processEvents();
     EXPECT_EQ(Tip(), "Kestrun\nNext: 08:00:02 Tea") << "the roll-over made it today's";
+}
+
+// Alarm in: a one-off "Reminder" that many minutes from now, kept at once; the tip names it.
+TEST_F(TrayMenu, QuickAlarmMakesAOneOffEventAndKeepsIt)
+{
+    Clock.Set(8, 0, 0);
+    QAction *Ten = nullptr;
+    for (QAction *A : Menu->AlarmIn1->actions())
+        if (A->text() == "10 minutes")
+            Ten = A;
+    ASSERT_TRUE(Ten);
+    Choose(Ten);
+    ASSERT_EQ(Form->AlarmListView->ItemCount(), 1);
+    const TAlarm *E = Form->AlarmListView->GetItem(0);
+    EXPECT_EQ(E->GetTimeText(), "08:10:00");
+    EXPECT_EQ(E->Message, "Reminder");
+    EXPECT_EQ(E->Flags, TAlarm::Persistent);
+    EXPECT_EQ(Tip(), "Kestrun\nNext: 08:10:00 Reminder");
+    QFile F(Dir.filePath(QStringLiteral("Kestrun.ini")));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly)) << "saved at once";
+    const std::string Text = F.readAll().toStdString();
+    EXPECT_THAT(Text, testing::HasSubstr("08:10:00 0 0 0 Reminder"));
+    EXPECT_THAT(Text, testing::HasSubstr("[Repeat]")) << "a dated event";
+    Form->show();
+    Form->CancelButton->click();
+    EXPECT_EQ(Form->AlarmListView->ItemCount(), 1) << "not part of an edit session";
+    EXPECT_TRUE(ErrorBoxes.isEmpty()) << ErrorBoxes.join(u'|').toStdString();
+}
+
+// Other…: a length it cannot read keeps the dialog open and says why; then the length,
+// message and silence given; the next quick alarm follows that silence.
+TEST_F(TrayMenu, OtherAsksForTheLengthAndMessage)
+{
+    Clock.Set(8, 0, 0);
+    QAction *Other = Menu->AlarmIn1->actions().last();
+    RunModal([&] { Choose(Other); },
+             [this](QDialog *Dialog) {
+                 auto *F = Form->QuickAlarmForm;
+                 ASSERT_EQ(Dialog, F);
+                 EXPECT_EQ(F->windowTitle(), "Alarm in");
+                 EXPECT_EQ(F->MessageEdit->text(), "Reminder");
+                 F->LengthEdit->setText(QStringLiteral("soon"));
+                 F->OKButton->click();
+                 EXPECT_TRUE(F->isVisible()) << "refused, still open";
+                 EXPECT_FALSE(F->ErrorLabel->isHidden());
+                 EXPECT_THAT(F->ErrorLabel->text().toStdString(),
+                             testing::StartsWith("'soon' is not a length"));
+                 F->LengthEdit->setText(QStringLiteral("1:30"));
+                 F->MessageEdit->setText(QStringLiteral("Call Ann"));
+                 F->SilentCheckBox->setChecked(true);
+                 F->OKButton->click();
+             });
+    ASSERT_EQ(Form->AlarmListView->ItemCount(), 1);
+    const TAlarm *E = Form->AlarmListView->GetItem(0);
+    EXPECT_EQ(E->GetTimeText(), "09:30:00");
+    EXPECT_EQ(E->Message, "Call Ann");
+    EXPECT_EQ(E->Flags, TAlarm::Persistent | TAlarm::Silent);
+    Choose(Menu->AlarmIn1->actions().first());
+    ASSERT_EQ(Form->AlarmListView->ItemCount(), 2);
+    EXPECT_EQ(Form->AlarmListView->GetItem(0)->Flags, TAlarm::Persistent | TAlarm::Silent)
+        << "silent as the last one";
+}
+
+// A minute with every second taken: the refusal says so, and nothing is added.
+TEST_F(TrayMenu, QuickAlarmWithNoFreeSecondSaysWhy)
+{
+    Clock.Set(8, 0, 0);
+    for (int S = 0; S < 60; ++S)
+        Form->AlarmListView->AddItem(MakeEvent(Form->Pool, Hms(8, 5, S), TAlarm::Persistent));
+    Choose(Menu->AlarmIn1->actions().first());
+    QCoreApplication::processEvents();
+    EXPECT_THAT(ErrorBoxes, testing::ElementsAre(QStringLiteral(
+                                "No free second within a minute of 08:05:00: every one holds an event.")));
+    EXPECT_EQ(Form->AlarmListView->ItemCount(), 60);
 }
