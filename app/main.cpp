@@ -3,6 +3,7 @@
 #include "core/KsCommon.h"
 #include "core/Requests.h"
 #include "platform/system/AppPaths.h"
+#include "platform/desktop/DesktopNotification.h"
 #include "platform/desktop/Application.h"
 #include "platform/desktop/PlatformChoice.h"
 #include "platform/system/SingleInstance.h"
@@ -211,6 +212,8 @@ int main(int argc, char **argv)
         Result = App.exec();
         Instance.SetHandler({});
     }
+    // Exit with a box open ends its loop too: its notification goes before the program.
+    WithdrawAlarmNotifications();
     SetSoundFileOutput(nullptr);
     SetToneOutput(nullptr);
     return Result;

@@ -21,7 +21,9 @@ KESTRUN_TEST_PACKAGES=(fonts-dejavu-core qt6-wayland xvfb xauth openbox trayer x
 # The desktop matrix (scripts/test --desktops): a session bus, xfce4-panel and xfce4-session,
 # the sway and mutter compositors with Xwayland, PipeWire, and the tests' notification server.
 KESTRUN_DESKTOP_PACKAGES=(dbus xfce4-panel xfconf xfce4-session sway xwayland mutter pipewire pipewire-bin
-                          wireplumber python3 python3-dbus python3-gi imagemagick)
+                          wireplumber python3 python3-dbus python3-gi imagemagick
+                          # a window put full screen over the alarm box
+                          wmctrl)
 # qt6-wayland: a Wayland session without XWayland.
 KESTRUN_RUN_PACKAGES=(fonts-dejavu-core qt6-wayland)
 KESTRUN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -10,6 +10,7 @@
 #include "platform/system/Autostart.h"
 #include "platform/desktop/Application.h"
 #include "platform/desktop/CornerPlacement.h"
+#include "platform/desktop/BringToFront.h"
 #include "platform/desktop/DesktopNotification.h"
 #include "platform/desktop/HelpViewer.h"
 #include "platform/desktop/MessageBoxes.h"
@@ -665,6 +666,8 @@ QString TMainForm::WriteRecovery(QString &Error)
 
 void TMainForm::EndNow(int Code)
 {
+    // The boxes go with the program, and so must their notifications.
+    WithdrawAlarmNotifications();
     if (EndProgram)
         EndProgram(Code);
     else
@@ -775,15 +778,10 @@ void TMainForm::WMTrayIcon(int MouseMessage)
     if (MouseMessage != TTrayIcon::LeftButtonDown)
         return;
     showNormal();
-    raise();
-    activateWindow();
+    BringToFront(*this);
     // An open modal window stays in front of it and keeps the keyboard.
-    if (QWidget *Modal = QApplication::activeModalWidget()) {
-        Modal->setWindowState(Modal->windowState() & ~Qt::WindowMinimized);
-        Modal->show();
-        Modal->raise();
-        Modal->activateWindow();
-    }
+    if (QWidget *Modal = QApplication::activeModalWidget())
+        BringToFront(*Modal);
 }
 
 // ---------------------------------------------------------------- chrome

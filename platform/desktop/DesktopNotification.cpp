@@ -1,5 +1,6 @@
 #include "platform/desktop/DesktopNotification.h"
 
+#include "platform/desktop/BringToFront.h"
 #include "platform/desktop/MessageBoxes.h"
 
 #include "core/Log.h"
@@ -19,11 +20,16 @@
 #include <QWindow>
 #include <utility>
 
+#include <optional>
+#include <set>
+
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+// A server that does not answer within this is taken for none.
+constexpr int CallTimeoutMs = 2000;
 
 // The icon's pixels as the "image-data" hint (iiibiiay), so the picture shows even
 // where the program's icon is not installed in the icon theme.
@@ -51,14 +57,45 @@ class TNotificationPost : public QObject
 public:
     TNotificationPost(const QString &Text, const QDBusConnection &Bus) : m_bus(Bus), m_text(Text)
     {
+        Live().insert(this);
         qApp->installEventFilter(this);
         if (!m_bus.isConnected())
             return;
         // The capabilities say whether the body is read as markup, which the message must not be.
         QDBusMessage Ask = QDBusMessage::createMethodCall(Service, Path, Interface,
                                                           QStringLiteral("GetCapabilities"));
-        watch(m_bus.asyncCall(Ask), &TNotificationPost::capabilitiesArrived);
+        watch(m_bus.asyncCall(Ask, CallTimeoutMs), &TNotificationPost::capabilitiesArrived);
     }
+
+    ~TNotificationPost() override { Live().erase(this); }
+
+    static std::set<TNotificationPost *> &Live()
+    {
+        static std::set<TNotificationPost *> Posts;
+        return Posts;
+    }
+
+    // The program ends without returning to its event loop: a notification whose id
+    // is still on its way is waited for (within the call's timeout) and closed.
+    bool WithdrawNow()
+    {
+        qApp->removeEventFilter(this);
+        // A close sent a moment ago, as its box went, may still wait to leave too.
+        const bool Sent = m_bus.isConnected();
+        if (m_id == 0 && m_notifyCall) {
+            QDBusPendingReply<uint> Reply = *m_notifyCall;
+            Reply.waitForFinished();
+            if (Reply.isValid())
+                m_id = Reply.value();
+        }
+        m_notifyCall.reset();
+        m_withdrawn = true;
+        if (m_id != 0)
+            close();
+        return Sent;
+    }
+
+    const QDBusConnection &Bus() const { return m_bus; }
 
     void Withdraw()
     {
@@ -102,16 +139,22 @@ protected:
     }
 
 private slots:
+    // Sent just before the action: the compositor's leave to give the box the focus.
+    void activationToken(uint Id, const QString &Token)
+    {
+        if (Id == m_id && !m_withdrawn)
+            m_token = Token;
+    }
+
     void actionInvoked(uint Id, const QString &Action)
     {
         Q_UNUSED(Action)
         if (Id != m_id || m_withdrawn)
             return;
-        // A click on the notification brings the box to the front.
-        if (m_box) {
-            m_box->raise();
-            m_box->activateWindow();
-        }
+        // A click on the notification brings the box back, wherever it went.
+        if (m_box)
+            BringToFront(*m_box, m_token);
+        m_token.clear();
     }
 
 private:
@@ -140,9 +183,12 @@ private:
         const QStringList Capabilities = Reply.arguments().value(0).toStringList();
         m_markup = Capabilities.contains(QStringLiteral("body-markup"));
         m_actions = Capabilities.contains(QStringLiteral("actions"));
-        if (m_actions)
+        if (m_actions) {
+            m_bus.connect(Service, Path, Interface, QStringLiteral("ActivationToken"), this,
+                          SLOT(activationToken(uint, QString)));
             m_bus.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
                           SLOT(actionInvoked(uint, QString)));
+        }
         m_known = true;
         notify();
     }
@@ -165,11 +211,14 @@ private:
         // Never expires: it goes when the box is closed.
         Notify << QStringLiteral("Kestrun") << m_id << ApplicationId() << AlarmBoxCaption() << Body
                << Actions << Hints << int(0);
-        watch(m_bus.asyncCall(Notify), &TNotificationPost::posted);
+        const QDBusPendingCall Call = m_bus.asyncCall(Notify, CallTimeoutMs);
+        m_notifyCall = Call;
+        watch(Call, &TNotificationPost::posted);
     }
 
     void posted(const QDBusMessage &Reply)
     {
+        m_notifyCall.reset();
         if (Reply.type() != QDBusMessage::ReplyMessage) {
             qCInfo(lcUi).noquote() << "notification not posted:" << Reply.errorMessage();
             return;
@@ -193,8 +242,10 @@ private:
 
     QDBusConnection m_bus;
     QString m_text;
+    QString m_token;
     QPointer<QWidget> m_box;
     uint m_id = 0;
+    std::optional<QDBusPendingCall> m_notifyCall;
     int m_pending = 0;
     bool m_withdrawn = false;
     bool m_known = false; // the server's capabilities
@@ -202,6 +253,26 @@ private:
     bool m_actions = false;
     bool m_resend = false; // a line came while the first post was on its way
 };
+
+void WithdrawAlarmNotifications()
+{
+    bool Sent = false;
+    std::optional<QDBusConnection> Bus;
+    for (TNotificationPost *Post : std::set<TNotificationPost *>(TNotificationPost::Live())) {
+        if (Post->WithdrawNow()) {
+            Sent = true;
+            Bus = Post->Bus();
+        }
+    }
+    // Calls go out in order: once the bus has answered this one, the closes have left.
+    if (Sent && Bus) {
+        QDBusMessage Ping = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+        Bus->call(Ping, QDBus::Block, CallTimeoutMs);
+        qCDebug(lcUi) << "notifications withdrawn at the end";
+    }
+}
 
 TAlarmNotification::TAlarmNotification(const QString &Text)
     : TAlarmNotification(Text, QDBusConnection::sessionBus())

@@ -29,3 +29,8 @@ public:
 private:
     QPointer<TNotificationPost> m_post;
 };
+
+// Withdraws every notification still posted, for a program that ends without returning
+// to its event loop (SIGTERM, the session's end) or ends with a box still open: none may
+// stay on the screen after it. Waits for the bus at most a couple of seconds.
+void WithdrawAlarmNotifications();

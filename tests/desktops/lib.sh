@@ -482,25 +482,34 @@ _dk_session_ready() {
 
 # --- Notifications -------------------------------------------------------------------
 
-# dk_start_notifyd [--user] [--markup]: the tests' notification server on the session bus
-# (as dk_user's user; one that reads markup); every call it gets is a JSON line in
-# $DK_NOTIFY_LOG. Sets DK_NOTIFYD_PID.
+# dk_start_notifyd [--user] [--markup] [--actions]: the tests' notification server on the
+# session bus (as dk_user's user; one that reads markup; one that takes actions, clicked with
+# dk_click_notification); every call it gets is a JSON line in $DK_NOTIFY_LOG. Sets
+# DK_NOTIFYD_PID.
 dk_start_notifyd() {
     DK_NOTIFY_LOG=$E2E_DIR/notifications.jsonl
     : >"$DK_NOTIFY_LOG"
-    local run=dk_spawn markup=
+    local run=dk_spawn markup= actions=
     while [ $# -gt 0 ]; do
         case "$1" in
             --user) run=dk_spawn_user; dk_give_user ;;
             --markup) markup=markup ;;
+            --actions) actions=actions ;;
             *) e2e_fail "dk_start_notifyd: unknown option $1" ;;
         esac
         shift
     done
-    "$run" notifyd /usr/bin/python3 "$DK_DIR/notifyd.py" "$DK_NOTIFY_LOG" $markup
+    "$run" notifyd /usr/bin/python3 "$DK_DIR/notifyd.py" "$DK_NOTIFY_LOG" $markup $actions
     DK_NOTIFYD_PID=$E2E_LAST_PID
     e2e_poll 10 dk_bus_has org.freedesktop.Notifications ||
         e2e_fail "the notification server did not start: $(cat "$E2E_DIR/notifyd.log")"
+}
+
+# dk_click_notification ID [TOKEN]: a click on the notification, as a user's: the server
+# hands over TOKEN (an activation token) first when one is given.
+dk_click_notification() {
+    dk_bus_call org.freedesktop.Notifications /org/freedesktop/Notifications org.kestrun.Test.Click \
+        "uint32:$1" "string:${2:-}" >/dev/null
 }
 
 # dk_stop_notifyd: ends the server and waits for its name to leave the bus.

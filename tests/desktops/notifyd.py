@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 # A tiny notification server for the tests: owns org.freedesktop.Notifications on the
 # session bus and writes every call it gets as one JSON line to the file it is given.
-#   notifyd.py LOG [markup]   with "markup" it says it reads markup in bodies, as most do
+#   notifyd.py LOG [markup] [actions]   with "markup" it says it reads markup in bodies, as
+#   most do; with "actions" it takes actions, and org.kestrun.Test.Click(id, token) clicks a
+#   notification as a user would: the activation token, the default action, then it closes.
 import json
 import sys
 
@@ -11,6 +13,7 @@ from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
 NAME = "org.freedesktop.Notifications"
+TEST = "org.kestrun.Test"
 PATH = "/org/freedesktop/Notifications"
 
 
@@ -32,10 +35,11 @@ def plain(value):
 
 
 class Server(dbus.service.Object):
-    def __init__(self, bus, log, markup):
+    def __init__(self, bus, log, markup, actions):
         super().__init__(bus, PATH)
         self.log = log
         self.markup = markup
+        self.actions = actions
         self.next_id = 1
         self.open = set()
 
@@ -45,7 +49,8 @@ class Server(dbus.service.Object):
 
     @dbus.service.method(NAME, in_signature="", out_signature="as")
     def GetCapabilities(self):
-        return ["body", "icon-static", "persistence"] + (["body-markup"] if self.markup else [])
+        return (["body", "icon-static", "persistence"] + (["body-markup"] if self.markup else []) +
+                (["actions"] if self.actions else []))
 
     @dbus.service.method(NAME, in_signature="", out_signature="ssss")
     def GetServerInformation(self):
@@ -73,12 +78,30 @@ class Server(dbus.service.Object):
     def NotificationClosed(self, nid, reason):
         pass
 
+    @dbus.service.signal(NAME, signature="us")
+    def ActivationToken(self, nid, token):
+        pass
+
+    @dbus.service.signal(NAME, signature="us")
+    def ActionInvoked(self, nid, action):
+        pass
+
+    @dbus.service.method(TEST, in_signature="us", out_signature="")
+    def Click(self, nid, token):
+        self.write({"call": "Click", "id": int(nid), "token": str(token)})
+        if token:
+            self.ActivationToken(nid, token)
+        self.ActionInvoked(nid, "default")
+        if int(nid) in self.open:
+            self.open.discard(int(nid))
+            self.NotificationClosed(nid, dbus.UInt32(2))
+
 
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     log = open(sys.argv[1], "a", encoding="utf-8")
-    server = Server(bus, log, sys.argv[2:] == ["markup"])
+    server = Server(bus, log, "markup" in sys.argv[2:], "actions" in sys.argv[2:])
     # Hold the name only once the object is there to answer.
     name = dbus.service.BusName(NAME, bus, do_not_queue=True)
     server.write({"call": "ready"})

@@ -145,3 +145,31 @@ int X11FocusChange(const QByteArray &EventType, void *Message, WId Window)
         return 0;
     return Type == XCB_FOCUS_IN ? 1 : -1;
 }
+
+void X11ActivateWindow(WId Window, const QByteArray &StartupId)
+{
+    xcb_connection_t *C = connection();
+    if (!C || !Window)
+        return;
+    const xcb_intern_atom_cookie_t ActiveAsked = askAtom(C, "_NET_ACTIVE_WINDOW");
+    const xcb_intern_atom_cookie_t StartupAsked = askAtom(C, "_NET_STARTUP_ID");
+    const xcb_intern_atom_cookie_t Utf8Asked = askAtom(C, "UTF8_STRING");
+    const xcb_atom_t Active = atomReply(C, ActiveAsked);
+    const xcb_atom_t Startup = atomReply(C, StartupAsked);
+    const xcb_atom_t Utf8 = atomReply(C, Utf8Asked);
+    if (!StartupId.isEmpty() && Startup && Utf8)
+        xcb_change_property(C, XCB_PROP_MODE_REPLACE, xcb_window_t(Window), Startup, Utf8, 8,
+                            uint32_t(StartupId.size()), StartupId.constData());
+    if (!Active)
+        return;
+    xcb_client_message_event_t Message = {};
+    Message.response_type = XCB_CLIENT_MESSAGE;
+    Message.format = 32;
+    Message.window = xcb_window_t(Window);
+    Message.type = Active;
+    Message.data.data32[0] = 2;
+    Message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(C, 0, rootWindow(C), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&Message));
+    xcb_flush(C);
+}

@@ -29,3 +29,8 @@ void X11SetUrgencyHint(WId Window, bool Urgent);
 // 1 it got the focus, -1 it lost it, 0 neither (another event or window, or the passing
 // focus changes of a keyboard grab, which Qt ignores too).
 int X11FocusChange(const QByteArray &EventType, void *Message, WId Window);
+
+// Asks the window manager to show and focus an X11 window as a pager or task bar does
+// (_NET_ACTIVE_WINDOW with source 2, which focus-stealing rules let through), after
+// setting its startup id to StartupId when one is given; nothing elsewhere.
+void X11ActivateWindow(WId Window, const QByteArray &StartupId = {});
