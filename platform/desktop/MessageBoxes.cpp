@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -442,7 +443,16 @@ bool ShowAlarmMessageBox(const QString &Text, int32_t SnoozeMinutes)
 
 bool AlarmBoxTakesFocus()
 {
-    return QGuiApplication::focusWindow() != nullptr;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QGuiApplication::focusWindow() != nullptr;
+    // Qt hears of a focus that went to another program only a moment later: the server
+    // knows now.
+    const WId Focus = X11InputFocus();
+    if (!Focus)
+        return false;
+    const QWindowList Windows = QGuiApplication::topLevelWindows();
+    return std::any_of(Windows.begin(), Windows.end(),
+                       [Focus](const QWindow *W) { return W->handle() && W->winId() == Focus; });
 }
 
 void SetAlarmMessageBoxHook(AlarmBoxFunction Hook)

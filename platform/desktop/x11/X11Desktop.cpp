@@ -173,3 +173,14 @@ void X11ActivateWindow(WId Window, const QByteArray &StartupId)
                    reinterpret_cast<const char *>(&Message));
     xcb_flush(C);
 }
+
+WId X11InputFocus()
+{
+    xcb_connection_t *C = connection();
+    if (!C)
+        return 0;
+    xcb_get_input_focus_reply_t *R = xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr);
+    const WId Focus = R && R->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? WId(R->focus) : 0;
+    std::free(R);
+    return Focus;
+}

@@ -34,3 +34,6 @@ int X11FocusChange(const QByteArray &EventType, void *Message, WId Window);
 // (_NET_ACTIVE_WINDOW with source 2, which focus-stealing rules let through), after
 // setting its startup id to StartupId when one is given; nothing elsewhere.
 void X11ActivateWindow(WId Window, const QByteArray &StartupId = {});
+
+// The window that has the keyboard focus on the X server (0 for none, or elsewhere).
+WId X11InputFocus();
