@@ -162,7 +162,7 @@ public:
     TDialogCoords GetDialogPositions() const override { return {}; }
     QRect MainGeometry() const override { return {}; }
     void MoveMain(QPoint) override {}
-    QSize ScreenSize() const override { return {1024, 768}; }
+    QRect ScreenArea() const override { return {0, 0, 1024, 768}; }
     TDateTime CurrentTimeOfDay() const override { return m_now; }
     // Today decides only whether a rule rests, which a list does not show.
     TDateTime CurrentDate() const override { return QDate(1899, 12, 30).daysTo(QDate::currentDate()); }

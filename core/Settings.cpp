@@ -215,9 +215,11 @@ bool ParseEventLine(const QString &Line, TDateTime Now, TAlarm &Alarm)
 
 void LoadSettings(TSettingsTarget &Target, const QString &Path, TSettingsLoadReport *Report)
 {
-    const QSize Screen = Target.ScreenSize();
-    const int32_t W = Screen.width();
-    const int32_t H = Screen.height();
+    // The far edges of the full-screen client area: with its origin at (0, 0), its width
+    // and height.
+    const QRect Screen = Target.ScreenArea();
+    const int32_t W = Screen.x() + Screen.width();
+    const int32_t H = Screen.y() + Screen.height();
     const TIniFile Ini(Path);
     TSettingsLoadReport Own;
     TSettingsLoadReport &R = Report ? *Report : Own;

@@ -72,8 +72,9 @@ public:
     // The main window's outer (frame) rectangle with the bars as they are now.
     virtual QRect MainGeometry() const = 0;
     virtual void MoveMain(QPoint OuterTopLeft) = 0;
-    // The full-screen client area, and the local time of day.
-    virtual QSize ScreenSize() const = 0;
+    // The full-screen client area, its origin included (a dock on the left or a bar on
+    // top moves it), and the local time of day.
+    virtual QRect ScreenArea() const = 0;
     virtual TDateTime CurrentTimeOfDay() const = 0;
     // Today, which the events' rules are armed for.
     virtual TDateTime CurrentDate() const = 0;

@@ -878,10 +878,10 @@ void TMainForm::MoveMain(QPoint OuterTopLeft)
     move(OuterTopLeft);
     // A place at the screen's corner was reckoned with the style's frame: it is put
     // right once the window manager's frame is known.
-    const QSize Screen = ScreenSize();
+    const QRect Screen = ScreenArea();
     const QSize Outer = MainGeometry().size();
-    KeepInCorner(this, OuterTopLeft, OuterTopLeft.x() == Screen.width() - Outer.width(),
-                 OuterTopLeft.y() == Screen.height() - Outer.height());
+    KeepInCorner(this, OuterTopLeft, OuterTopLeft.x() == Screen.x() + Screen.width() - Outer.width(),
+                 OuterTopLeft.y() == Screen.y() + Screen.height() - Outer.height());
 }
 
 TDialogCoords TMainForm::GetStoredCoords() const
@@ -924,9 +924,9 @@ const TAlarmList *TMainForm::ItemList() const
     return AlarmListView->List;
 }
 
-QSize TMainForm::ScreenSize() const
+QRect TMainForm::ScreenArea() const
 {
-    return {FullScreenWidth(), FullScreenHeight()};
+    return FullScreenArea();
 }
 
 TDateTime TMainForm::CurrentTimeOfDay() const

@@ -212,7 +212,7 @@ public:
     TDialogCoords GetDialogPositions() const override;
     QRect MainGeometry() const override;
     void MoveMain(QPoint OuterTopLeft) override;
-    QSize ScreenSize() const override;
+    QRect ScreenArea() const override;
     TDateTime CurrentTimeOfDay() const override;
     TDateTime CurrentDate() const override;
     TAlarmPool &EventPool() override { return Pool; }

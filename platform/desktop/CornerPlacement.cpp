@@ -4,6 +4,8 @@
 #include "platform/desktop/TitleBar.h"
 #include "core/Log.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -22,15 +24,35 @@ QPoint CornerPosition(const QRect &Available, const QSize &Outer, int Caption, Q
     return Place;
 }
 
-CornerStep CornerDecision(const QRect &Client, const QMargins &Frame, QPoint Placed)
+namespace {
+
+// Where a window manager that keeps frames inside Area puts an outer rectangle of Size
+// placed at Placed: moved in by what sticks out, its top-left kept when it is larger.
+QPoint PulledInside(QPoint Placed, const QSize &Size, const QRect &Area)
+{
+    const auto Pull = [](int At, int Length, int First, int AreaLength) {
+        return std::max(First, std::min(At, First + AreaLength - Length));
+    };
+    return {Pull(Placed.x(), Size.width(), Area.x(), Area.width()),
+            Pull(Placed.y(), Size.height(), Area.y(), Area.height())};
+}
+
+} // namespace
+
+CornerStep CornerDecision(const QRect &Client, const QMargins &Frame, QPoint Placed, const QRect &Screen,
+                          const QRect &Free)
 {
     if (Frame.isNull())
         return CornerStep::Wait;
-    if (Client.marginsAdded(Frame).topLeft() == Placed)
+    const QRect Outer = Client.marginsAdded(Frame);
+    if (Outer.topLeft() == Placed)
         return CornerStep::Place;
     // Framed, but the client's move under the frame has not reached Qt yet.
     if (Client.topLeft() == Placed)
         return CornerStep::Wait;
+    for (const QRect &Area : {Screen, Free})
+        if (!Area.isEmpty() && Outer.topLeft() == PulledInside(Placed, Outer.size(), Area))
+            return CornerStep::Place;
     return CornerStep::Leave;
 }
 
@@ -61,21 +83,26 @@ private:
         if (!HasTitleBar(m_window))
             return;
         const QMargins Frame = Handle->frameMargins();
-        const CornerStep Step = CornerDecision(m_window->geometry(), Frame, m_placed);
+        const QScreen *Screen = ScreenOf(m_window);
+        const CornerStep Step =
+            CornerDecision(m_window->geometry(), Frame, m_placed, Screen ? Screen->geometry() : QRect(),
+                           AvailableGeometryOf(m_window));
         if (Step == CornerStep::Wait)
             return;
         m_poll.stop();
         deleteLater();
         if (Step == CornerStep::Leave) {
-            qCDebug(lcUi) << "corner: window moved meanwhile" << OuterGeometry(m_window) << "placed" << m_placed;
+            qCDebug(lcUi) << "corner: window moved meanwhile" << OuterGeometry(m_window) << "placed"
+                          << m_placed;
             return;
         }
         const QSize Outer = m_window->size().grownBy(Frame);
-        const QPoint Place = CornerPosition(AvailableGeometryOf(m_window), Outer, CaptionHeight(m_window), m_placed,
-                                            m_right, m_bottom);
-        qCDebug(lcUi) << "corner: frame" << Frame << "client" << m_window->geometry() << "from" << m_placed << "to"
-                      << Place;
-        if (Place != m_placed)
+        const QPoint Place = CornerPosition(AvailableGeometryOf(m_window), Outer, CaptionHeight(m_window),
+                                            m_placed, m_right, m_bottom);
+        const QPoint Now = m_window->geometry().marginsAdded(Frame).topLeft();
+        qCDebug(lcUi) << "corner: frame" << Frame << "client" << m_window->geometry() << "placed" << m_placed
+                      << "now" << Now << "to" << Place;
+        if (Place != Now)
             m_window->move(Place);
     }
 

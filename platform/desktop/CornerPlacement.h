@@ -22,9 +22,12 @@ QPoint CornerPosition(const QRect &Available, const QSize &Outer, int Caption, Q
 // wait for the frame, put it in the corner, or leave it where someone else moved it.
 // Client is the client area as Qt knows it, Frame the frame's margins (null until known).
 // Qt can learn the margins before the client's new place under the frame: a client still
-// at Placed is waited for, not taken for a move.
+// at Placed is waited for, not taken for a move. A window manager that pulls a frame
+// sticking out of the screen (Screen) or of the free area (Free) back inside, by no more
+// than it sticks out, made its own adjustment: that is no move by the user either.
 enum class CornerStep { Wait, Place, Leave };
-CornerStep CornerDecision(const QRect &Client, const QMargins &Frame, QPoint Placed);
+CornerStep CornerDecision(const QRect &Client, const QMargins &Frame, QPoint Placed, const QRect &Screen,
+                          const QRect &Free);
 
 // Watches Window (placed with move() at Placed, not shown yet or just shown) until its
 // frame is known, then moves it by CornerPosition with the real frame, unless something

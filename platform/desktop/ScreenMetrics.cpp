@@ -45,14 +45,9 @@ QRect OuterGeometry(const QWidget *Window)
     return Window->geometry().marginsAdded(knownFrame(Window));
 }
 
-int FullScreenWidth()
+QRect FullScreenArea()
 {
-    return AvailableGeometryOf(nullptr).width();
-}
-
-int FullScreenHeight()
-{
-    return AvailableGeometryOf(nullptr).height() - CaptionHeight();
+    return AvailableGeometryOf(nullptr).adjusted(0, 0, 0, -CaptionHeight());
 }
 
 int CaptionHeight(const QWidget *Window)

@@ -15,10 +15,10 @@ QScreen *ScreenOf(const QWidget *Window);
 // for none.
 QRect AvailableGeometryOf(const QWidget *Window);
 
-// The full-screen client area: the primary screen's available geometry, its height
-// less the title bar height (the room a framed window's client area can take).
-int FullScreenWidth();
-int FullScreenHeight();
+// The full-screen client area: the primary screen's available geometry, where it is
+// (a dock on the left or a bar on top moves its origin), its height less the title bar
+// height (the room a framed window's client area can take).
+QRect FullScreenArea();
 
 // The title bar height. For a top-level window the window manager has framed, the
 // real one: its top frame margin less its bottom one. Otherwise, and before the

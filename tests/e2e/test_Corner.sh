@@ -61,4 +61,34 @@ read -r left top right bottom < <(settled "$id")
 e2e_expect_eq "stored place kept" "$left $top" "300 200"
 e2e_signal_app TERM
 e2e_wait_exit 10
+
+# corner_of SHOT: the settled outer "RIGHT BOTTOM" of a fresh start with the settings
+# given on standard input, and a screenshot of it.
+corner_of() {
+    local id
+    e2e_prepare_app
+    e2e_start_app
+    id=$(e2e_wait_window '^Kestrun$' 15 | head -n 1) || return 1
+    e2e_poll 5 e2e_viewable "$id" || return 1
+    settled "$id" | cut -d ' ' -f 3-4
+    e2e_screenshot "$1" 2>/dev/null
+    e2e_signal_app TERM >/dev/null
+    e2e_wait_exit 10 || return 1
+}
+
+# Without a title bar the window has no frame to learn, so the corner is all the
+# defaults' work.
+hidden=$(corner_of frameless <<<$'[Appearance]\nTitleVisible=0') || e2e_fail "no frameless main window"
+
+# A dock on the left and a bar on top (one window reserving both strips) move the free
+# area's origin; the bottom right corner stays where it was, framed or not.
+e2e_spawn strut xmessage -name kestrun-e2e-strut -title kestrun-e2e-strut strut
+strut=$(e2e_wait_window '^kestrun-e2e-strut$' | head -n 1) || e2e_fail "no strut window"
+xprop -id "$strut" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "64,0,30,0,0,1023,0,0,0,1279,0,0"
+xprop -id "$strut" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "64,0,30,0"
+_moved_area() { xprop -root _NET_WORKAREA | grep -q '= 64, 30,'; }
+e2e_poll 5 _moved_area || e2e_fail "the strut moved no free area: $(xprop -root _NET_WORKAREA)"
+e2e_log "free area with the strut: $(xprop -root _NET_WORKAREA)"
+e2e_expect_eq "framed corner with a dock and a bar" "$(corner_of strut-framed </dev/null)" "$((ax + aw)) $((ay + ah - caption))"
+e2e_expect_eq "frameless corner with a dock and a bar" "$(corner_of strut-frameless <<<$'[Appearance]\nTitleVisible=0')" "$hidden"
 e2e_finish

@@ -24,7 +24,7 @@ public:
     bool DialogsExist = false;
     TDialogCoords Current;
     int32_t Left = 11, Top = 12;
-    int32_t W = 1280, H = 1000;
+    int32_t X = 0, Y = 0, W = 1280, H = 1000;
     TDateTime Now = 0;
     TDateTime Today = 46381; // a Friday: 2026-12-25
     TAlarmPool Pool;
@@ -55,7 +55,7 @@ public:
                     (MenuVisible ? MenuHeight : 0)};
     }
     void MoveMain(QPoint P) override { std::tie(Left, Top) = std::pair(P.x(), P.y()); }
-    QSize ScreenSize() const override { return {W, H}; }
+    QRect ScreenArea() const override { return {X, Y, W, H}; }
     TDateTime CurrentTimeOfDay() const override { return Now; }
     TDateTime CurrentDate() const override { return Today; }
 

@@ -26,14 +26,19 @@ TEST(CornerPlacement, RealFrameFlushWithTheFullScreenClientArea)
 
 TEST(CornerPlacement, DecidesOnlyOnceTheFrameAndTheClientAgree)
 {
-    const QPoint Placed(970, 823);
     const QMargins Frame(1, 37, 1, 1);
+    // Five-pixel borders all round and a 29 px title bar: 318 px wide outside, 8 px too
+    // wide for the screen at x = 970.
+    const QMargins Wide(5, 34, 5, 5);
+    const QRect Screen(0, 0, 1280, 1024), Below(0, 0, 1280, 1000), OnTop(0, 30, 1280, 994);
     struct
     {
         const char *What;
         QRect Client;
         QMargins Frame;
         CornerStep Expected;
+        QRect Free = {0, 0, 1280, 1024};
+        QPoint Placed = {970, 823};
     } Cases[] = {
         {"no frame yet", {970, 823, 308, 151}, {}, CornerStep::Wait},
         {"framed, client not yet moved under it", {970, 823, 308, 151}, Frame, CornerStep::Wait},
@@ -41,7 +46,13 @@ TEST(CornerPlacement, DecidesOnlyOnceTheFrameAndTheClientAgree)
         {"a frame without top or left margin", {970, 823, 308, 151}, {0, 0, 0, 2}, CornerStep::Place},
         {"moved meanwhile", {500, 400, 308, 151}, Frame, CornerStep::Leave},
         {"moved by the frame's offset only sideways", {971, 823, 308, 151}, Frame, CornerStep::Leave},
+        {"a wide frame pulled back onto the screen", {967, 857, 308, 151}, Wide, CornerStep::Place},
+        {"pulled further than it stuck out", {957, 857, 308, 151}, Wide, CornerStep::Leave},
+        {"pulled the wrong way", {980, 857, 308, 151}, Wide, CornerStep::Leave},
+        {"pulled up off a panel below", {967, 844, 308, 151}, Wide, CornerStep::Place, Below, {970, 830}},
+        {"pushed down from under a bar on top", {967, 64, 308, 151}, Wide, CornerStep::Place, OnTop, {970, 10}},
+        {"moved down further than the bar", {967, 70, 308, 151}, Wide, CornerStep::Leave, OnTop, {970, 10}},
     };
     for (const auto &C : Cases)
-        EXPECT_EQ(CornerDecision(C.Client, C.Frame, Placed), C.Expected) << C.What;
+        EXPECT_EQ(CornerDecision(C.Client, C.Frame, C.Placed, Screen, C.Free), C.Expected) << C.What;
 }

@@ -298,6 +298,32 @@ TEST_P(SettingsLoad, FileGivesTheseSettings)
 INSTANTIATE_TEST_SUITE_P(Files, SettingsLoad, testing::ValuesIn(FileCases),
                          [](const auto &Info) { return std::string(Info.param.Name); });
 
+// A dock on the left and a bar on top move the free area's origin: the defaults and the
+// pull-back are reckoned from its far edges, which lie where the whole screen's do here.
+TEST_F(SettingsFile, FreeAreaAwayFromTheOriginKeepsTheCorner)
+{
+    struct
+    {
+        const char *Text;
+        TState (*Expect)();
+    } Cases[] = {
+        {"", Defaults},
+        {"[Coords]\nMainX=1281\nMainY=1001\n",
+         [] {
+             TState S = Defaults();
+             S.Coords = {1281 - 342, 780, 1281 - 303, 781, 1281 - 416, 762, 1280 - 420, 1001 - 214};
+             return S;
+         }},
+    };
+    for (const auto &C : Cases) {
+        Put(C.Text);
+        TFakeSettingsTarget T;
+        std::tie(T.X, T.Y, T.W, T.H) = std::tuple(64, 30, 1280 - 64, 1000 - 30);
+        LoadSettings(T, Path);
+        EXPECT_EQ(StateOf(T), C.Expect()) << C.Text;
+    }
+}
+
 TEST_F(SettingsFile, NoFileGivesEveryDefaultAndAnEmptySortedList)
 {
     TFakeSettingsTarget T;

@@ -593,8 +593,7 @@ TEST(OutlineOverlay, DoesNotTakeTheFocus)
 TEST(ScreenMetrics, FullScreenAreaLeavesRoomForATitleBar)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(FullScreenWidth(), available.width());
-    EXPECT_EQ(FullScreenHeight(), available.height() - CaptionHeight());
+    EXPECT_EQ(FullScreenArea(), available.adjusted(0, 0, 0, -CaptionHeight()));
     EXPECT_GT(CaptionHeight(), 0);
     QWidget unshown;
     EXPECT_EQ(CaptionHeight(&unshown), QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));

@@ -1359,8 +1359,8 @@ TEST_F(alarm1, NoSettingsFileGivesTheDefaults)
     ASSERT_TRUE(Form->AlarmListView->List);
     EXPECT_EQ(Form->AlarmListView->ItemCount(), 0);
     // Bottom right of the screen, the dialogs beside it.
-    EXPECT_EQ(Form->MainGeometry().left(), Form->ScreenSize().width() - Form->MainGeometry().width());
-    EXPECT_EQ(Form->MainGeometry().top(), Form->ScreenSize().height() - Form->MainGeometry().height());
+    EXPECT_EQ(Form->MainGeometry().right(), Form->ScreenArea().right());
+    EXPECT_EQ(Form->MainGeometry().bottom(), Form->ScreenArea().bottom());
     const TDialogCoords C = Form->GetStoredCoords();
     EXPECT_EQ(C.EditX, Form->MainGeometry().left() - 342);
     EXPECT_EQ(C.AboutX, Form->MainGeometry().left());
