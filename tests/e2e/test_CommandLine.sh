@@ -116,6 +116,28 @@ e2e_expect_true "kept event saved" grep -qx 'Event[0-9]*=08:15:00 0 0 0 Kept' "$
 e2e_expect_true "old event kept" grep -qx 'Event[0-9]*=23:59:58 0 1 0 Before midnight' "$E2E_INI"
 e2e_expect_true "one-off events not kept" bash -c "! grep -q 'tea\|coffee' \"\$1\"" _ "$E2E_INI"
 
+# Two starts at the same moment on one file: one program, the other start ends with 0.
+"$K" --tray >"$E2E_DIR/race1.log" 2>&1 &
+race1=$!
+"$K" --tray >"$E2E_DIR/race2.log" 2>&1 &
+race2=$!
+E2E_PIDS+=("$race1" "$race2")
+one_left() {
+    local n=0
+    kill -0 "$race1" 2>/dev/null && n=$((n + 1))
+    kill -0 "$race2" 2>/dev/null && n=$((n + 1))
+    [ "$n" -eq 1 ]
+}
+e2e_poll 15 one_left || e2e_fail "racing starts: not exactly one program left"
+sleep 1
+e2e_expect_true "racing starts: still one program" one_left
+if kill -0 "$race1" 2>/dev/null; then wait "$race2"; else wait "$race1"; fi
+e2e_expect_eq "racing starts: the other ended with 0" "$?" 0
+e2e_expect_true "racing starts: the lock names the one left" kill -0 "$(owner_pid)"
+run_k --quit
+e2e_expect_eq "racing starts: quit" "$RC" 0
+e2e_poll 10 owner_gone || e2e_fail "racing starts: --quit did not end the program"
+
 # The bash completion the package installs offers the options.
 source "$(dirname "$KESTRUN_E2E_LIB")/../../resources/kestrun.bash"
 COMP_WORDS=(kestrun --re)
