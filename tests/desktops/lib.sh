@@ -142,8 +142,9 @@ dk_bus_has() {
 
 DK_XFCONFD=/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd
 
-# A panel along the bottom with a task list, the notification area (StatusNotifierItems
-# and XEmbed icons) and a clock; configver 2 spares the first-start dialog.
+# A panel along the bottom (along the top with DK_PANEL_TOP set) with a task list, the
+# notification area (StatusNotifierItems and XEmbed icons) and a clock; configver 2 spares
+# the first-start dialog.
 _dk_panel_config() {
     local dir=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
     mkdir -p "$dir"
@@ -176,6 +177,7 @@ _dk_panel_config() {
   </property>
 </channel>
 XML
+    [ -z "${DK_PANEL_TOP:-}" ] || sed -i 's/value="p=8;x=640;y=1010"/value="p=6;x=0;y=0"/' "$dir/xfce4-panel.xml"
 }
 
 # dk_start_xfconfd: the settings daemon the panel reads its configuration from.

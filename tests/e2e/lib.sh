@@ -198,13 +198,15 @@ _e2e_tray_ready() {
     return 1
 }
 
-# e2e_start_display [--tray] [--size WxH]: Xvfb, openbox, and trayer with --tray.
+# e2e_start_display [--tray] [--size WxH] [--no-wm]: Xvfb, openbox (unless --no-wm: the
+# test starts a window manager of its own with e2e_start_wm), and trayer with --tray.
 e2e_start_display() {
-    local tray= size=1280x1024
+    local tray= size=1280x1024 wm=1
     while [ $# -gt 0 ]; do
         case "$1" in
             --tray) tray=1 ;;
             --size) size=$2; shift ;;
+            --no-wm) wm= ;;
             *) e2e_fail "e2e_start_display: unknown option $1" ;;
         esac
         shift
@@ -216,12 +218,18 @@ e2e_start_display() {
     export DISPLAY=:$(cat "$E2E_DIR/display")
     e2e_log "display $DISPLAY"
 
-    e2e_spawn openbox openbox --sm-disable
-    e2e_poll 15 _e2e_wm_ready || e2e_fail "openbox did not start: $(cat "$E2E_DIR/openbox.log")"
-    _e2e_wm_takes_windows || e2e_fail "openbox frames no window: $(cat "$E2E_DIR/openbox.log")"
-
+    [ -n "$wm" ] && e2e_start_wm openbox openbox --sm-disable
     [ -n "$tray" ] && e2e_start_tray
     return 0
+}
+
+# e2e_start_wm NAME COMMAND...: a window manager on the display, ready once it frames a window.
+e2e_start_wm() {
+    local name=$1
+    shift
+    e2e_spawn "$name" "$@"
+    e2e_poll 15 _e2e_wm_ready || e2e_fail "$name did not start: $(cat "$E2E_DIR/$name.log")"
+    _e2e_wm_takes_windows || e2e_fail "$name frames no window: $(cat "$E2E_DIR/$name.log")"
 }
 
 # A notification area at the bottom right (XEmbed), reserving its strip of the screen.
