@@ -94,7 +94,7 @@ private:
 
 TTrayIcon::TTrayIcon(const QIcon &Icon, QObject *Parent) : QObject(Parent), m_icon(Icon)
 {
-    m_icon.setToolTip(QStringLiteral("Kestrun"));
+    SetToolTip(QStringLiteral("Kestrun"));
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TTrayIcon::onActivated);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         m_modalPresses = std::make_unique<TModalPressFilter>(
@@ -133,8 +133,10 @@ void TTrayIcon::SetMenu(QMenu *Menu)
 
 void TTrayIcon::SetToolTip(const QString &Text)
 {
-    if (m_icon.toolTip() != Text)
-        m_icon.setToolTip(Text);
+    if (m_tip == Text)
+        return;
+    m_tip = Text;
+    m_icon.setToolTip(Text);
 }
 
 void TTrayIcon::popUpMenu()

@@ -43,6 +43,7 @@ private:
     void onActivated(QSystemTrayIcon::ActivationReason Reason);
 
     QSystemTrayIcon m_icon;
+    QString m_tip;
     void popUpMenu();
 
     // The presses while a modal window blocks the icon (X11 only).

@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -519,6 +520,20 @@ TEST(TrayIcon, AddedOnceAndRemoved)
     EXPECT_TRUE(tray.IsAdded());
     tray.Remove();
     EXPECT_FALSE(tray.IsAdded());
+}
+
+// The tip goes as plain text: its first line is "Kestrun", so a message that looks like
+// markup on the second is not taken for rich text by the tip's label either.
+TEST(TrayIcon, TipIsPlainText)
+{
+    TTrayIcon tray(someIcon());
+    for (const QString &Text : {QStringLiteral("Kestrun\nNext: 07:30:00 Pay rent"),
+                                QStringLiteral("Kestrun\nNext: 07:30:00 <b>Pay</b> rent"),
+                                QStringLiteral("Kestrun\nNext: 07:30:00 <img src=\"/etc/x\"> &amp; more")}) {
+        tray.SetToolTip(Text);
+        EXPECT_EQ(tray.Icon().toolTip(), Text);
+        EXPECT_FALSE(Qt::mightBeRichText(tray.Icon().toolTip())) << Text.toStdString();
+    }
 }
 
 // --- Outline ---------------------------------------------------------------
