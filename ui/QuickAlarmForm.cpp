@@ -11,11 +11,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TQuickAlarmForm::TQuickAlarmForm(QWidget *Parent) : QDialog(Parent)
+TQuickAlarmForm::TQuickAlarmForm(QWidget *Parent)
+    : QDialog(Parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("QuickAlarmForm"));
     setWindowTitle(QStringLiteral("Alarm in"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     LengthEdit = new QLineEdit(this);
     LengthEdit->setObjectName(QStringLiteral("LengthEdit"));
     LengthEdit->setPlaceholderText(QStringLiteral("20 or 1:30"));
@@ -29,6 +30,8 @@ TQuickAlarmForm::TQuickAlarmForm(QWidget *Parent) : QDialog(Parent)
     ErrorLabel->setTextFormat(Qt::PlainText);
     ErrorLabel->setWordWrap(true);
     ErrorLabel->hide();
+    // A refusal is about the text it refused.
+    connect(LengthEdit, &QLineEdit::textEdited, ErrorLabel, &QWidget::hide);
 
     auto *Form = new QFormLayout;
     Form->addRow(QStringLiteral("&Minutes or h:mm:"), LengthEdit);
