@@ -146,6 +146,39 @@ int X11FocusChange(const QByteArray &EventType, void *Message, WId Window)
     return Type == XCB_FOCUS_IN ? 1 : -1;
 }
 
+namespace {
+
+// The X server's time now: window managers refuse an activation stamped 0 or earlier than
+// the user's last input elsewhere. A property change on a window of a connection of our
+// own tells it (Qt's connection reads its events itself).
+xcb_timestamp_t serverTimeNow()
+{
+    xcb_connection_t *Own = xcb_connect(nullptr, nullptr);
+    xcb_timestamp_t Time = XCB_CURRENT_TIME;
+    const xcb_screen_t *Screen =
+        xcb_connection_has_error(Own) ? nullptr : xcb_setup_roots_iterator(xcb_get_setup(Own)).data;
+    if (Screen) {
+        const xcb_window_t W = xcb_generate_id(Own);
+        const uint32_t Mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(Own, XCB_COPY_FROM_PARENT, W, Screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &Mask);
+        xcb_change_property(Own, XCB_PROP_MODE_APPEND, W, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(Own);
+        while (xcb_generic_event_t *Event = xcb_wait_for_event(Own)) {
+            const bool Got = (Event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            if (Got)
+                Time = reinterpret_cast<xcb_property_notify_event_t *>(Event)->time;
+            std::free(Event);
+            if (Got)
+                break;
+        }
+    }
+    xcb_disconnect(Own);
+    return Time;
+}
+
+} // namespace
+
 void X11ActivateWindow(WId Window, const QByteArray &StartupId)
 {
     xcb_connection_t *C = connection();
@@ -160,15 +193,22 @@ void X11ActivateWindow(WId Window, const QByteArray &StartupId)
     if (!StartupId.isEmpty() && Startup && Utf8)
         xcb_change_property(C, XCB_PROP_MODE_REPLACE, xcb_window_t(Window), Startup, Utf8, 8,
                             uint32_t(StartupId.size()), StartupId.constData());
-    if (!Active)
+    // An iconic window comes back when mapped again (ICCCM), which some window managers
+    // wait for whatever they are asked.
+    const uint32_t Above = XCB_STACK_MODE_ABOVE;
+    xcb_map_window(C, xcb_window_t(Window));
+    xcb_configure_window(C, xcb_window_t(Window), XCB_CONFIG_WINDOW_STACK_MODE, &Above);
+    if (!Active) {
+        xcb_flush(C);
         return;
+    }
     xcb_client_message_event_t Message = {};
     Message.response_type = XCB_CLIENT_MESSAGE;
     Message.format = 32;
     Message.window = xcb_window_t(Window);
     Message.type = Active;
     Message.data.data32[0] = 2;
-    Message.data.data32[1] = XCB_CURRENT_TIME;
+    Message.data.data32[1] = serverTimeNow();
     xcb_send_event(C, 0, rootWindow(C), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&Message));
     xcb_flush(C);

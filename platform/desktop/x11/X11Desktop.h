@@ -30,9 +30,10 @@ void X11SetUrgencyHint(WId Window, bool Urgent);
 // focus changes of a keyboard grab, which Qt ignores too).
 int X11FocusChange(const QByteArray &EventType, void *Message, WId Window);
 
-// Asks the window manager to show and focus an X11 window as a pager or task bar does
-// (_NET_ACTIVE_WINDOW with source 2, which focus-stealing rules let through), after
-// setting its startup id to StartupId when one is given; nothing elsewhere.
+// Asks the window manager to show and focus an X11 window as a pager or task bar does:
+// maps it again (out of the iconic state) and raises it, then _NET_ACTIVE_WINDOW with
+// source 2 and the server's time, which focus-stealing rules let through; its startup id
+// is set to StartupId first when one is given. Nothing elsewhere.
 void X11ActivateWindow(WId Window, const QByteArray &StartupId = {});
 
 // The window that has the keyboard focus on the X server (0 for none, or elsewhere).
