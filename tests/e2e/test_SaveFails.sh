@@ -96,10 +96,11 @@ _e2e_no_window_except_main() {
 }
 
 save_from_menu() {
-    # Save Options is the last item of the Options menu.
+    # The menu opens on Sound...; Save Options is two items down (items added later go
+    # below it).
     e2e_key "$main_id" alt+o
     sleep 0.3
-    timeout "$E2E_TIMEOUT" xdotool key --clearmodifiers Up Return
+    timeout "$E2E_TIMEOUT" xdotool key --clearmodifiers Down Down Return
 }
 
 # run_case NAME SETUP RESTORE [PREFIX...]: SETUP makes saving fail, RESTORE mends it.
