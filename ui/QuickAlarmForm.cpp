@@ -81,6 +81,10 @@ void TQuickAlarmForm::Refuse(const QString &Why)
 void TQuickAlarmForm::accept()
 {
     const std::optional<qint64> S = ParseQuickAlarmLength(LengthEdit->text());
+    if (!S && LengthEdit->text().trimmed().isEmpty()) {
+        Refuse(QStringLiteral("Type a length: minutes (20) or hours and minutes (1:30), less than a day."));
+        return;
+    }
     if (!S) {
         Refuse(QStringLiteral("'%1' is not a length: type minutes (20) or hours and minutes (1:30), "
                               "less than a day.")

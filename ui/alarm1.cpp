@@ -189,6 +189,7 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     Snooze1 = Options1->addMenu(QStringLiteral("Sn&ooze"));
     SnoozeItems = new QActionGroup(this);
     UpdateSnoozeItems();
+    AlarmIn1 = Options1->addMenu(QStringLiteral("Alarm &in"));
     Help1 = Bar->addMenu(QStringLiteral("&Help"));
     About1 = Help1->addAction(QStringLiteral("About..."), this, Guarded(this, &TMainForm::About1Click));
     Contents1 =
@@ -226,6 +227,8 @@ TMainForm::TMainForm(const TClock &Clock, QString SettingsPath, QWidget *Parent)
     Other->setObjectName(QStringLiteral("AlarmInOther"));
     TrayMenu->WindowItems << Other;
     Queued(Other, &TMainForm::QuickAlarmOtherClick);
+    // One set of items in both menus, so that they cannot come apart.
+    AlarmIn1->addActions(TrayMenu->AlarmIn1->actions());
 
     ApplyFonts();
     SetPanelColor(clBtnFace);

@@ -97,6 +97,8 @@ public:
     // from the file that is none of them gets an item of its own.
     QMenu *Snooze1 = nullptr;
     QActionGroup *SnoozeItems = nullptr;
+    // Options > Alarm in: the very items of the icon's menu's Alarm in.
+    QMenu *AlarmIn1 = nullptr;
     TTrayIcon *TrayIcon() const { return m_tray.get(); }
     // The icon's menu; made with the window, so that it exists with or without an icon.
     TTrayMenu *TrayMenu = nullptr;

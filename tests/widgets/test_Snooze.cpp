@@ -116,7 +116,7 @@ protected:
 TEST_F(SnoozeForm, OptionsMenuOffersTheLengthsWithOffChecked)
 {
     EXPECT_EQ(Form->Snooze1->title(), "Sn&ooze");
-    EXPECT_EQ(Form->Options1->actions().last(), Form->Snooze1->menuAction());
+    EXPECT_EQ(Form->Options1->actions()[5], Form->Snooze1->menuAction());
     EXPECT_EQ(SnoozeItemTexts(),
               (QStringList{"Off *", "5 minutes", "10 minutes", "15 minutes", "30 minutes", "60 minutes"}));
     Form->Snooze1->actions()[2]->trigger();

@@ -390,7 +390,7 @@ TEST_F(alarm1, MenuBarItems)
     EXPECT_THAT(Texts(Form->Event1), ElementsAre("&New", "&Edit", "&Delete", "-", "Exit"));
     // The items of their own first, in their places; what came later goes below them.
     EXPECT_THAT(Texts(Form->Options1),
-                ElementsAre("&Sound...", "&Appearance...", "-", "&Save Options", "-", "Sn&ooze"));
+                ElementsAre("&Sound...", "&Appearance...", "-", "&Save Options", "-", "Sn&ooze", "Alarm &in"));
     EXPECT_THAT(Texts(Form->Help1), ElementsAre("About...", "Contents..."));
     EXPECT_EQ(Form->Event1->actions()[0], Form->New1);
     EXPECT_EQ(Form->Event1->actions()[1], Form->Edit1);
