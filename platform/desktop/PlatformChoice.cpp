@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -30,7 +33,7 @@ bool isWayland(const QByteArray &Name)
 
 // The reason a platform of ours cannot start, or empty when it can.
 QString whyNot(const QByteArray &Name, const QByteArray &Display, const QByteArray &WaylandDisplay,
-               const TDisplayProbes &Probes)
+               const TDisplayProbes &Probes, bool BehindX11)
 {
     if (isX11(Name)) {
         if (!Probes.X11Reachable())
@@ -41,7 +44,9 @@ QString whyNot(const QByteArray &Name, const QByteArray &Display, const QByteArr
             return QStringLiteral("the Qt X11 platform plugin is not installed");
         return {};
     }
-    if (!Probes.WaylandReachable())
+    const bool Reachable = BehindX11 && Probes.WaylandSocketPresent ? Probes.WaylandSocketPresent()
+                                                                     : Probes.WaylandReachable();
+    if (!Reachable)
         return WaylandDisplay.isEmpty() ? QStringLiteral("no Wayland compositor is running")
                                         : QStringLiteral("the Wayland display \"%1\" cannot be opened")
                                               .arg(QString::fromLocal8Bit(WaylandDisplay));
@@ -59,10 +64,14 @@ bool pluginInstalled(const QByteArray &Plugin)
         Dirs << Own;
     for (const QString &Path : QCoreApplication::libraryPaths())
         Dirs << Path + QStringLiteral("/platforms");
-    const QString Pattern = QStringLiteral("libq%1*.so").arg(QString::fromLatin1(Plugin));
+    // Compared by hand: a name filter compiles a regular expression and loads PCRE2.
+    const QString Prefix = QStringLiteral("libq") + QString::fromLatin1(Plugin);
     for (const QString &Dir : Dirs) {
-        if (!QDir(Dir).entryList({Pattern}, QDir::Files).isEmpty())
-            return true;
+        for (QDirIterator It(Dir, QDir::Files); It.hasNext();) {
+            const QString File = It.nextFileInfo().fileName();
+            if (File.startsWith(Prefix) && File.endsWith(QLatin1String(".so")))
+                return true;
+        }
     }
     return false;
 }
@@ -102,6 +111,25 @@ bool waylandReachable()
     return Ok;
 }
 
+// Where libwayland-client would connect: WAYLAND_DISPLAY (default "wayland-0"), an absolute
+// path or one in XDG_RUNTIME_DIR.
+bool waylandSocketPresent()
+{
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+        return true;
+    QByteArray Name = qgetenv("WAYLAND_DISPLAY");
+    if (Name.isEmpty())
+        Name = "wayland-0";
+    if (!Name.startsWith('/')) {
+        const QByteArray Runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (Runtime.isEmpty())
+            return false;
+        Name = Runtime + '/' + Name;
+    }
+    struct stat Info{};
+    return ::stat(Name.constData(), &Info) == 0 && S_ISSOCK(Info.st_mode);
+}
+
 } // namespace
 
 TPlatformChoice ChoosePlatform(const QByteArray &Requested, const QByteArray &Display,
@@ -122,6 +150,7 @@ TPlatformChoice ChoosePlatform(const QByteArray &Requested, const QByteArray &Di
         Wanted << "xcb";
     QList<QByteArray> Kept;
     QStringList Reasons;
+    bool X11Kept = false;
     for (const QByteArray &Entry : Wanted) {
         const QByteArray Item = Entry.trimmed();
         if (Item.isEmpty())
@@ -131,9 +160,11 @@ TPlatformChoice ChoosePlatform(const QByteArray &Requested, const QByteArray &Di
             Kept << Item;
             continue;
         }
-        const QString Why = whyNot(Name, Display, WaylandDisplay, Probes);
-        if (Why.isEmpty())
+        const QString Why = whyNot(Name, Display, WaylandDisplay, Probes, X11Kept);
+        if (Why.isEmpty()) {
             Kept << Item;
+            X11Kept = X11Kept || isX11(Name);
+        }
         else if (!Reasons.contains(Why))
             Reasons << Why;
     }
@@ -152,5 +183,6 @@ TPlatformChoice ChoosePlatform()
     Probes.PluginPresent = &pluginInstalled;
     Probes.X11Reachable = &x11Reachable;
     Probes.WaylandReachable = &waylandReachable;
+    Probes.WaylandSocketPresent = &waylandSocketPresent;
     return ChoosePlatform(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), Probes);
 }

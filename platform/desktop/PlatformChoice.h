@@ -18,6 +18,10 @@ struct TDisplayProbes
     std::function<bool(const QByteArray &Plugin)> PluginPresent;
     std::function<bool()> X11Reachable;
     std::function<bool()> WaylandReachable;
+    // Whether a compositor's socket is there, without connecting to it. Enough for Wayland
+    // behind an X11 display that answered: Qt tries it only when X11 fails after all, so the
+    // start need not load the client library and connect (none: connect).
+    std::function<bool()> WaylandSocketPresent;
 };
 
 struct TPlatformChoice

@@ -58,6 +58,36 @@ TEST(PlatformChoice, X11FirstThenWaylandOfWhatCanStart)
     }
 }
 
+TEST(PlatformChoice, WaylandBehindAnX11DisplayIsOnlyLookedFor)
+{
+    // Qt reaches a Wayland fallback only when X11 fails, so the start does not connect for it;
+    // first in line, or with no X11, it is connected to as before.
+    struct
+    {
+        bool X11;
+        bool Socket;
+        const char *Requested;
+        const char *Expected;
+        int Connections;
+    } Cases[] = {
+        {true, true, "", "xcb;wayland", 0},
+        {true, false, "", "xcb", 0},
+        {false, true, "", "wayland", 1},
+        {true, true, "wayland", "wayland;xcb", 1},
+    };
+    for (const auto &C : Cases) {
+        int Connections = 0;
+        TDisplayProbes Probes;
+        Probes.PluginPresent = [](const QByteArray &) { return true; };
+        Probes.X11Reachable = [&C] { return C.X11; };
+        Probes.WaylandReachable = [&Connections] { return ++Connections, true; };
+        Probes.WaylandSocketPresent = [&C] { return C.Socket; };
+        const TPlatformChoice Choice = ChoosePlatform(C.Requested, ":0", "wayland-0", Probes);
+        EXPECT_EQ(Choice.Platforms.toStdString(), C.Expected) << "requested '" << C.Requested << "'";
+        EXPECT_EQ(Connections, C.Connections) << "requested '" << C.Requested << "'";
+    }
+}
+
 TEST(PlatformChoice, NothingToStartOnIsOneLineSayingWhy)
 {
     struct
