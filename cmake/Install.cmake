@@ -109,9 +109,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so no linked library names them: SDL for the sound (without it the
-# alarm is silent on most machines), Qt's display plugins (X11). Only a Wayland session
-# without Xwayland needs Qt's Wayland plugin.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, qt6-qpa-plugins")
+# alarm is silent on most machines), libsndfile for sound files, Qt's display plugins (X11).
+# Only a Wayland session without Xwayland needs Qt's Wayland plugin.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsndfile1, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-dejavu-core")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
