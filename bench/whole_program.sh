@@ -3,7 +3,9 @@
 # window of the main window's size with a list, a notification-area icon and a 1 s timer),
 # both measured in the same run on the same virtual display:
 #
-#   start-up   exec to the main window mapped on the screen, median of --runs starts each
+#   start-up   exec to the main window mapped on the screen, median of --runs starts each,
+#              first with no window manager, then under openbox; VmRSS --rss-after seconds
+#              after each start
 #   memory     VmRSS and Pss after --settle seconds idle
 #   idle       CPU time and context switches over --idle seconds, kestrun with 100
 #              persistent events loaded (none due during the run)
@@ -13,7 +15,12 @@
 #              events two seconds apart (from kestrun.tick's log)
 #
 #   bench/whole_program.sh [--runs N] [--idle-runs N] [--settle S] [--idle S] [--out DIR]
-#                          [--sound-server]
+#                          [--rss-after S] [--sound-server] [--startup-only]
+#                          [--also LABEL:PROGRAM[:VAR=VALUE]...]...
+#
+# --startup-only leaves out the idle, sleeping and latency runs. Each --also adds a variant of
+# kestrun to the start-up runs (another build, or the same one with VAR=VALUE set), started in
+# turn with the floor and kestrun; each gets a line of its own.
 #
 # With --sound-server both run beside a private PulseAudio server with a null sink, as on a
 # desktop with sound; without it there is no server, as on this test machine. The table goes
@@ -23,7 +30,8 @@
 # Start-up is timed by X events, not by polling: xev watches the root window's substructure
 # and every event is stamped with the wall clock (microseconds) as it arrives; the program's
 # start is stamped in the forked shell just before exec. The window counts as mapped when the
-# window manager maps the frame it reparented the program's window into. Both stamps are
+# window manager maps the frame it reparented the program's window into; with no window manager,
+# when a top-level window created after the start is mapped on the root window. Both stamps are
 # taken on the same clock; an event reaches the stamp within a fraction of a millisecond.
 #
 # CPU time is the sum over the program's threads of /proc/PID/task/TID/schedstat (ns on a
@@ -46,6 +54,9 @@ SETTLE=10
 IDLE=60
 OUT=
 SOUND_SERVER=
+RSS_AFTER=2
+STARTUP_ONLY=
+ALSO=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --runs) RUNS=$2; shift 2 ;;
@@ -54,6 +65,9 @@ while [ $# -gt 0 ]; do
         --idle) IDLE=$2; shift 2 ;;
         --out) OUT=$2; shift 2 ;;
         --sound-server) SOUND_SERVER=1; shift ;;
+        --rss-after) RSS_AFTER=$2; shift 2 ;;
+        --startup-only) STARTUP_ONLY=1; shift ;;
+        --also) ALSO+=("$2"); shift 2 ;;
         -h|--help) sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
         *) die "unknown option $1 (see --help)" ;;
     esac
@@ -127,10 +141,16 @@ PIDS+=($!)
 poll 15 grep -q '^[0-9]' "$WORK/display" || die "Xvfb did not start: $(cat "$WORK/xvfb.log")"
 export DISPLAY=:$(cat "$WORK/display")
 
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-poll 15 wm_ready || die "openbox did not start: $(cat "$WORK/openbox.log")"
+# The window manager comes after the start-up runs without one.
+WM=
+start_wm() {
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    PIDS+=($!)
+    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    poll 15 wm_ready || die "openbox did not start: $(cat "$WORK/openbox.log")"
+    WM=openbox
+    sleep 0.5
+}
 
 trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
     --SetPartialStrut true --transparent false --expand true >"$WORK/trayer.log" 2>&1 &
@@ -195,12 +215,15 @@ probe_seen() {
 poll 10 probe_seen || die "the X event reader did not start"
 
 # The moment (seconds, wall clock) after T0 at which a frame holding a newly reparented
-# window was mapped; nothing while there is none yet.
+# window was mapped (with no window manager: a top-level window created after T0, not taken
+# into the notification area); nothing while there is none yet.
 mapped_at() {
-    awk -v t0="$1" '
+    awk -v t0="$1" -v wm="$WM" '
         $1 < t0 { next }
-        $2 == "ReparentNotify" { frame[$4] = 1 }
-        $2 == "MapNotify" && ($3 in frame) { print $1; exit }' "$EVENTS"
+        $2 == "CreateNotify" { made[$3] = 1 }
+        $2 == "ReparentNotify" { frame[$4] = 1; delete made[$3] }
+        $2 == "MapNotify" && wm != "" && ($3 in frame) { print $1; exit }
+        $2 == "MapNotify" && wm == "" && ($3 in made) { print $1; exit }' "$EVENTS"
 }
 
 # --- The two programs ---------------------------------------------------------------------
@@ -209,6 +232,16 @@ mkdir -p "$WORK/kestrun" "$WORK/floor"
 cp "$BIN/kestrun" "$WORK/kestrun/"
 [ -f "$BIN/Kestrun.hlp" ] && cp "$BIN/Kestrun.hlp" "$WORK/kestrun/"
 cp "$BIN/prog_Floor" "$WORK/floor/"
+# Variants: also1, also2, ... each with its own copy and its settings file.
+ALSO_NAMES=()
+for ((a = 0; a < ${#ALSO[@]}; a++)); do
+    IFS=: read -r -a part <<<"${ALSO[a]}"
+    [ ${#part[@]} -ge 2 ] && [ -x "${part[1]}" ] || die "--also ${ALSO[a]}: want LABEL:PROGRAM[:VAR=VALUE...]"
+    mkdir -p "$WORK/also$((a + 1))"
+    cp "${part[1]}" "$WORK/also$((a + 1))/kestrun"
+    [ -f "$BIN/Kestrun.hlp" ] && cp "$BIN/Kestrun.hlp" "$WORK/also$((a + 1))/"
+    ALSO_NAMES+=("also$((a + 1))")
+done
 
 # 100 persistent events spread over the half of the day opposite to now: none falls due
 # during a run, whenever it starts.
@@ -237,9 +270,17 @@ make_latency_ini() {
 # start_prog NAME: starts the program; sets PROG_PID and PROG_T0 (its exec moment).
 start_prog() {
     local name=$1 dir=$WORK/$1 exe
+    local envs=()
     case $name in
         kestrun) exe=$dir/kestrun; cp "$WORK/Kestrun.ini.events" "$dir/Kestrun.ini" ;;
         floor) exe=$dir/prog_Floor ;;
+        also*)
+            exe=$dir/kestrun
+            cp "$WORK/Kestrun.ini.events" "$dir/Kestrun.ini"
+            local part
+            IFS=: read -r -a part <<<"${ALSO[${name#also} - 1]}"
+            envs=("${part[@]:2}")
+            ;;
     esac
     local args=()
     case ${2:-} in
@@ -254,8 +295,9 @@ start_prog() {
     (
         cd "$dir" || exit 1
         exec >>"$WORK/$name.log" 2>&1
-        printf '%s\n' "$EPOCHREALTIME" >"$WORK/t0"
         [ "${2:-}" = latency ] && export QT_LOGGING_RULES=kestrun.tick=true
+        [ ${#envs[@]} -eq 0 ] || export "${envs[@]}"
+        printf '%s\n' "$EPOCHREALTIME" >"$WORK/t0"
         exec "$exe" "${args[@]}"
     ) &
     PROG_PID=$!
@@ -284,7 +326,7 @@ stop_prog() {
 # The visible window of the program must be the one timed.
 check_window() {
     local name=$1 title
-    case $name in kestrun) title='^Kestrun$' ;; floor) title='^Floor$' ;; esac
+    case $name in kestrun | also*) title='^Kestrun$' ;; floor) title='^Floor$' ;; esac
     xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || die "$name shows no window named $title"
 }
 
@@ -319,22 +361,35 @@ kib() { awk -v k="$1" '$1 == k":" { print $2 }' "$2"; }
 CLK_TCK=$(getconf CLK_TCK)
 note "display $DISPLAY${SOUND_SERVER:+, sound server $PULSE_SERVER}, work $WORK, $RUNS start-up runs and $IDLE_RUNS idle runs of ${SETTLE}+${IDLE} s each"
 
-# A start of each to warm the caches, not counted.
-for name in floor kestrun; do
-    start_prog "$name"
-    wait_mapped >/dev/null || die "$name: no window mapped"
-    stop_prog
-done
-
-for ((r = 1; r <= RUNS; r++)); do
-    for name in floor kestrun; do
+# startup_runs SETUP: a start of each to warm the caches, not counted, then --runs starts of
+# each in turn; start-up to OUT/startup.SETUP.NAME, VmRSS (KiB) to OUT/rss.SETUP.NAME.
+PROGS=(floor kestrun "${ALSO_NAMES[@]}")
+startup_runs() {
+    local setup=$1 name r ms
+    for name in "${PROGS[@]}"; do
         start_prog "$name"
-        ms=$(wait_mapped) || die "$name: no window mapped"
-        check_window "$name"
-        echo "$ms" >>"$OUT/startup.$name"
-        note "start-up $name run $r: $ms ms"
+        wait_mapped >/dev/null || die "$name: no window mapped"
         stop_prog
     done
+    for ((r = 1; r <= RUNS; r++)); do
+        for name in "${PROGS[@]}"; do
+            start_prog "$name"
+            ms=$(wait_mapped) || die "$name: no window mapped"
+            check_window "$name"
+            echo "$ms" >>"$OUT/startup.$setup.$name"
+            sleep "$RSS_AFTER"
+            kib VmRSS /proc/"$PROG_PID"/status >>"$OUT/rss.$setup.$name"
+            note "start-up $setup $name run $r: $ms ms, $(tail -1 "$OUT/rss.$setup.$name") KiB"
+            stop_prog
+        done
+    done
+}
+
+startup_runs bare
+start_wm
+startup_runs openbox
+for name in "${PROGS[@]}"; do
+    cp "$OUT/startup.openbox.$name" "$OUT/startup.$name"
 done
 
 main_hidden() { ! xdotool search --onlyvisible --name '^Kestrun$' >/dev/null 2>&1; }
@@ -378,6 +433,7 @@ idle_run() {
     stop_prog
 }
 
+[ -n "$STARTUP_ONLY" ] && IDLE_RUNS=0
 for ((r = 1; r <= IDLE_RUNS; r++)); do
     for name in floor kestrun; do
         idle_run "$name" "" "$OUT/idle.$name"
@@ -390,6 +446,8 @@ done
 # Firing latency: 20 silent events two seconds apart from 6 s after the start; each firing
 # logs its due time and the wall-clock moment.
 make_latency_ini >"$WORK/Kestrun.ini.latency"
+: >"$OUT/latency"
+[ -n "$STARTUP_ONLY" ] || {
 start_prog kestrun latency
 wait_mapped >/dev/null || die "kestrun: no window mapped"
 sleep 47
@@ -398,6 +456,7 @@ grep -E 'fire [0-9:]{8} at ' "$WORK/kestrun.log" | sed -E 's/.*fire ([0-9:]{8}) 
     while read -r due fired ms; do
         if [ "$due" = "$fired" ]; then echo "$((10#$ms))"; else echo "late $due $fired.$ms"; fi
     done >"$OUT/latency"
+}
 
 # --- The table ----------------------------------------------------------------------------
 
@@ -409,28 +468,47 @@ col() { awk -v c="$1" '{ print $c }' "$2" | median; }
     echo "                   voluntary/s involuntary/s threads switches/s"
 } >"$OUT/README"
 
-F_START=$(median <"$OUT/startup.floor") K_START=$(median <"$OUT/startup.kestrun")
-F_MIN=$(sort -g "$OUT/startup.floor" | head -1) F_MAX=$(sort -g "$OUT/startup.floor" | tail -1)
-K_MIN=$(sort -g "$OUT/startup.kestrun" | head -1) K_MAX=$(sort -g "$OUT/startup.kestrun" | tail -1)
 for v in RSS:2 PSS:3 PRIV:4 CPU:5 TICKS:6 VOL:7 INV:8 THR:9 SW:10; do
     eval "F_${v%%:*}=\$(col ${v##*:} \"\$OUT/idle.floor\" 2>/dev/null)"
     eval "K_${v%%:*}=\$(col ${v##*:} \"\$OUT/idle.kestrun\" 2>/dev/null)"
 done
 
-awk -v fs="$F_START" -v ks="$K_START" -v fmin="$F_MIN" -v fmax="$F_MAX" -v kmin="$K_MIN" -v kmax="$K_MAX" \
-    -v fr="$F_RSS" -v kr="$K_RSS" -v fp="$F_PSS" -v kp="$K_PSS" -v fv="$F_PRIV" -v kv="$K_PRIV" \
+label() {
+    case $1 in
+        floor) echo floor ;;
+        kestrun) echo kestrun ;;
+        also*) IFS=: read -r -a part <<<"${ALSO[${1#also} - 1]}"; echo "${part[0]}" ;;
+    esac
+}
+
+# Start-up and RSS of each program in each set-up, against the floor of the same set-up.
+{
+    printf '%-34s %10s %8s %10s %8s %9s\n' "start-up (median of $RUNS)" "ms" "x floor" "RSS MiB" "x floor" "range ms"
+    for setup in bare openbox; do
+        [ "$setup" = bare ] && echo "no window manager:" || echo "openbox:"
+        fs=$(median <"$OUT/startup.$setup.floor") fr=$(median <"$OUT/rss.$setup.floor")
+        for name in "${PROGS[@]}"; do
+            s=$(median <"$OUT/startup.$setup.$name") r=$(median <"$OUT/rss.$setup.$name")
+            lo=$(sort -g "$OUT/startup.$setup.$name" | head -1) hi=$(sort -g "$OUT/startup.$setup.$name" | tail -1)
+            awk -v n="  $(label "$name")" -v s="$s" -v fs="$fs" -v r="$r" -v fr="$fr" -v lo="$lo" -v hi="$hi" \
+                -v k="$([ "$name" = kestrun ] && echo 1)" 'BEGIN {
+                v = ""
+                if (k) v = (s <= 1.10 * fs && r <= 1.08 * fr) ? "  met (<= 1.10x, <= 1.08x)" : "  MISSED (<= 1.10x, <= 1.08x)"
+                printf "%-34s %10.1f %7.2fx %10.1f %7.3fx %9s%s\n", n, s, s / fs, r / 1024, r / fr, lo "-" hi, v }'
+        done
+    done
+    echo
+} | tee "$OUT/table"
+
+[ "$IDLE_RUNS" -gt 0 ] || { note "raw figures in $OUT"; exit 0; }
+awk -v fr="$F_RSS" -v kr="$K_RSS" -v fp="$F_PSS" -v kp="$K_PSS" -v fv="$F_PRIV" -v kv="$K_PRIV" \
     -v fc="$F_CPU" -v kc="$K_CPU" -v ft="$F_TICKS" -v kt="$K_TICKS" -v fw="$F_SW" -v kw="$K_SW" \
     -v fvol="$F_VOL" -v kvol="$K_VOL" -v fth="$F_THR" -v kth="$K_THR" \
-    -v runs="$RUNS" -v iruns="$IDLE_RUNS" -v settle="$SETTLE" -v idle="$IDLE" 'BEGIN {
+    -v iruns="$IDLE_RUNS" -v settle="$SETTLE" -v idle="$IDLE" 'BEGIN {
     verdict = "%-30s %12s %12s %14s %12s  %s\n"
-    printf verdict, "", "floor", "kestrun", "kestrun/floor", "target", ""
-    ok = (ks <= 1.3 * fs)
-    printf "%-30s %12.1f %12.1f %13.2fx %12s  %s\n", "start-up, ms (median of " runs ")", fs, ks, ks / fs, "<= 1.30x", ok ? "met" : "MISSED"
-    printf "%-30s %12s %12s\n", "  range, ms", fmin "-" fmax, kmin "-" kmax
-    if (iruns == 0)
-        exit
-    ok = (kr <= 1.15 * fr)
-    printf "%-30s %12.1f %12.1f %13.2fx %12s  %s\n", "RSS after " settle " s, MiB", fr / 1024, kr / 1024, kr / fr, "<= 1.15x", ok ? "met" : "MISSED"
+    printf verdict, "openbox, idle", "floor", "kestrun", "kestrun/floor", "target", ""
+    ok = (kr <= 1.08 * fr)
+    printf "%-30s %12.1f %12.1f %13.2fx %12s  %s\n", "RSS after " settle " s, MiB", fr / 1024, kr / 1024, kr / fr, "<= 1.08x", ok ? "met" : "MISSED"
     printf "%-30s %12.1f %12.1f %13.2fx\n", "PSS after " settle " s, MiB", fp / 1024, kp / 1024, kp / fp
     printf "%-30s %12.1f %12.1f %13.2fx\n", "private after " settle " s, MiB", fv / 1024, kv / 1024, kv / fv
     ok = (kc - fc <= 0.05)
@@ -441,7 +519,7 @@ awk -v fs="$F_START" -v ks="$K_START" -v fmin="$F_MIN" -v fmax="$F_MAX" -v kmin=
     printf "%-30s %12.2f %12.2f %+13.2f\n", "  of which voluntary per s", fvol, kvol, kvol - fvol
     printf "%-30s %12d %12d\n", "threads", fth, kth
     printf "(idle figures: median of %d runs of each)\n", iruns
-}' | tee "$OUT/table"
+}' | tee -a "$OUT/table"
 
 {
     echo
