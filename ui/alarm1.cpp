@@ -392,7 +392,7 @@ TTickHost::TBoxAnswer TMainForm::AskMessageBox(const QString &Text, int32_t Snoo
     TModalScope Modal(Pool);
     // Also on the desktop's notification server while the box is open, and the box
     // asks for attention: a box under a full-screen window is still noticed.
-    TAlarmNotification Notice(Text);
+    TAlarmNotification Notice(Text, SnoozeMinutes);
     // A box opened inside this one has its own; this one's comes back when that closes.
     struct TCurrent
     {

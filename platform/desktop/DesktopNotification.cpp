@@ -4,6 +4,7 @@
 #include "platform/desktop/MessageBoxes.h"
 
 #include "core/Log.h"
+#include "core/Snooze.h"
 #include "core/Version.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <utility>
@@ -30,6 +32,9 @@ const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 // A server that does not answer within this is taken for none.
 constexpr int CallTimeoutMs = 2000;
+// The keys of the actions that answer the box.
+const QString SnoozeAction = QStringLiteral("snooze");
+const QString OkAction = QStringLiteral("ok");
 
 // The icon's pixels as the "image-data" hint (iiibiiay), so the picture shows even
 // where the program's icon is not installed in the icon theme.
@@ -55,7 +60,8 @@ class TNotificationPost : public QObject
     Q_OBJECT
 
 public:
-    TNotificationPost(const QString &Text, const QDBusConnection &Bus) : m_bus(Bus), m_text(Text)
+    TNotificationPost(const QString &Text, const QDBusConnection &Bus, int32_t SnoozeMinutes)
+        : m_bus(Bus), m_text(Text), m_snooze(SnoozeMinutes)
     {
         Live().insert(this);
         qApp->installEventFilter(this);
@@ -148,9 +154,22 @@ private slots:
 
     void actionInvoked(uint Id, const QString &Action)
     {
-        Q_UNUSED(Action)
         if (Id != m_id || m_withdrawn)
             return;
+        // The box's own buttons answer it, so that it ends as if clicked there.
+        if (Action == SnoozeAction || Action == OkAction) {
+            m_token.clear();
+            auto *Box = qobject_cast<QMessageBox *>(m_box.data());
+            if (!Box)
+                return;
+            QAbstractButton *Button = Action == OkAction
+                                          ? Box->button(QMessageBox::Ok)
+                                          : Box->findChild<QPushButton *>(QStringLiteral("kestrun_snooze"));
+            qCInfo(lcUi).noquote() << "notification answers the box:" << Action;
+            if (Button)
+                Button->click();
+            return;
+        }
         // A click on the notification brings the box back, wherever it went.
         if (m_box)
             BringToFront(*m_box, m_token);
@@ -207,6 +226,8 @@ private:
         QStringList Actions;
         if (m_actions)
             Actions << QStringLiteral("default") << QStringLiteral("Show");
+        if (m_actions && m_snooze > 0)
+            Actions << SnoozeAction << SnoozeCaption(m_snooze) << OkAction << QStringLiteral("OK");
         QDBusMessage Notify = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
         // Never expires: it goes when the box is closed.
         Notify << QStringLiteral("Kestrun") << m_id << ApplicationId() << AlarmBoxCaption() << Body
@@ -242,6 +263,7 @@ private:
 
     QDBusConnection m_bus;
     QString m_text;
+    int32_t m_snooze = 0;
     QString m_token;
     QPointer<QWidget> m_box;
     uint m_id = 0;
@@ -274,13 +296,13 @@ void WithdrawAlarmNotifications()
     }
 }
 
-TAlarmNotification::TAlarmNotification(const QString &Text)
-    : TAlarmNotification(Text, QDBusConnection::sessionBus())
+TAlarmNotification::TAlarmNotification(const QString &Text, int32_t SnoozeMinutes)
+    : TAlarmNotification(Text, QDBusConnection::sessionBus(), SnoozeMinutes)
 {
 }
 
-TAlarmNotification::TAlarmNotification(const QString &Text, const QDBusConnection &Bus)
-    : m_post(new TNotificationPost(Text, Bus))
+TAlarmNotification::TAlarmNotification(const QString &Text, const QDBusConnection &Bus, int32_t SnoozeMinutes)
+    : m_post(new TNotificationPost(Text, Bus, SnoozeMinutes))
 {
 }
 

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 
 class TNotificationPost;
 
@@ -17,8 +18,10 @@ class TAlarmNotification
 public:
     // Posts Text (shown as written, never as markup) with summary "Timer message!"
     // and the program's icon, and watches for the alarm box that is shown next.
-    explicit TAlarmNotification(const QString &Text);
-    TAlarmNotification(const QString &Text, const QDBusConnection &Bus);
+    // With SnoozeMinutes not 0, where the server shows actions, the notification also offers
+    // "Snooze 10 min" and "OK", which answer the box as its buttons do.
+    explicit TAlarmNotification(const QString &Text, int32_t SnoozeMinutes = 0);
+    TAlarmNotification(const QString &Text, const QDBusConnection &Bus, int32_t SnoozeMinutes = 0);
     // Adds a paragraph to the text, in the notification already shown too.
     void AddLine(const QString &Line);
     // Withdraws the notification.

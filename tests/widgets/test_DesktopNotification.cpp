@@ -1,9 +1,12 @@
 #include "platform/desktop/DesktopNotification.h"
+#include "platform/desktop/MessageBoxes.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
 #include <QPixmap>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QMessageBox>
@@ -227,6 +230,54 @@ TEST_F(DesktopNotification, ClickOnTheNotificationBringsTheBoxForward)
     Signal << Id << QStringLiteral("default");
     ASSERT_TRUE(ServerBus.send(Signal));
     EXPECT_TRUE(SpinUntil([&] { return QApplication::activeWindow() == &Box; }));
+}
+
+// With snooze on, the notification answers the box as its buttons do; the default action
+// still only brings it forward. Off, or where the server shows no actions, none are offered.
+TEST_F(DesktopNotification, SnoozeAndOkActionsAnswerTheBox)
+{
+    StartServer();
+    const QStringList Answers{QStringLiteral("snooze"), QStringLiteral("Snooze 10 min"), QStringLiteral("ok"),
+                              QStringLiteral("OK")};
+    for (const QString &Action : {QStringLiteral("default"), QStringLiteral("snooze"), QStringLiteral("ok")}) {
+        Server.Posted.clear();
+        auto Notice = std::make_unique<TAlarmNotification>(QStringLiteral("Look"), ClientBus, 10);
+        std::unique_ptr<QMessageBox> Box = MakeAlarmMessageBox(QStringLiteral("Look"), {}, 10);
+        QSignalSpy Answered(Box.get(), &QMessageBox::finished);
+        Box->show();
+        ASSERT_TRUE(SpinUntil([&] { return !Server.Posted.empty(); }));
+        EXPECT_EQ(Server.Posted.front().Actions, QStringList({QStringLiteral("default"), QStringLiteral("Show")}) + Answers);
+        QDBusMessage Signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.Notifications"),
+                                                         QStringLiteral("ActionInvoked"));
+        Signal << Server.LastId + 100 << Action;
+        ASSERT_TRUE(ServerBus.send(Signal));
+        if (Action == QStringLiteral("default")) {
+            SpinUntil([] { return false; }, 200);
+            EXPECT_EQ(Answered.count(), 0) << "the default action leaves the box open";
+            EXPECT_TRUE(Box->isVisible());
+            continue;
+        }
+        ASSERT_TRUE(SpinUntil([&] { return Answered.count() == 1; })) << Action.toStdString();
+        EXPECT_FALSE(Box->isVisible());
+        EXPECT_EQ(AlarmBoxSnoozed(*Box), Action == QStringLiteral("snooze"));
+    }
+    const struct
+    {
+        QStringList Capabilities;
+        int Snooze;
+        QStringList Actions;
+    } Offers[] = {
+        {{QStringLiteral("body"), QStringLiteral("actions")}, 0, {QStringLiteral("default"), QStringLiteral("Show")}},
+        {{QStringLiteral("body")}, 10, {}},
+    };
+    for (const auto &O : Offers) {
+        Server.Posted.clear();
+        Server.Capabilities = O.Capabilities;
+        TAlarmNotification Notice(QStringLiteral("Look"), ClientBus, O.Snooze);
+        ASSERT_TRUE(SpinUntil([&] { return !Server.Posted.empty(); }));
+        EXPECT_EQ(Server.Posted.front().Actions, O.Actions);
+    }
 }
 
 TEST_F(DesktopNotification, NoServerOrNoBusChangesNothing)
