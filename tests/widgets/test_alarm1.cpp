@@ -18,6 +18,7 @@
 #include "ui/KsLstBox.h"
 #include "ui/MaskEdit.h"
 #include "ui/OptFrm.h"
+#include "support/ExecDialog.h"
 #include "ui/ParaForm.h"
 #include "ui/about.h"
 #include "ui/alarm1.h"
@@ -36,7 +37,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTest>
@@ -1370,6 +1373,31 @@ TEST_F(alarm1, NoSettingsFileGivesTheDefaults)
     ASSERT_TRUE(Form->TrayIcon());
     EXPECT_TRUE(Form->TrayIcon()->IsAdded());
     EXPECT_TRUE(ErrorBoxes.empty());
+}
+
+// Sound Options shows the sound of one's own as held and OK takes what it shows; Cancel
+// leaves it.
+TEST_F(alarm1, SoundOptionsCarryTheSoundFileVolumeAndFade)
+{
+    Form->Sound = {440, 880, 12, QStringLiteral("/nowhere/bell.wav"), 30, true};
+    TOptionsForm *Options = Form->OptionsForm;
+    QueueOnModal([Options](QWidget *) {
+        EXPECT_TRUE(Options->FileRadioButton->isChecked());
+        EXPECT_EQ(Options->VolumeTrackBar->value(), 30);
+        EXPECT_TRUE(Options->FadeInCheckBox->isChecked());
+        Options->TonesRadioButton->setChecked(true);
+        Options->VolumeTrackBar->setValue(70);
+        Options->FadeInCheckBox->setChecked(false);
+        Options->accept();
+    });
+    Form->Sound1Click();
+    EXPECT_EQ(Form->Sound, (TSoundSettings{400, 850, 12, QString(), 70, false})) << "tones as the bars round them";
+    QueueOnModal([Options](QWidget *) {
+        Options->VolumeTrackBar->setValue(10);
+        Options->reject();
+    });
+    Form->Sound1Click();
+    EXPECT_EQ(Form->Sound.Volume, 70);
 }
 
 TEST_F(alarm1, SettingsRoundTripThroughTheFile)
