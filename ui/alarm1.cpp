@@ -38,6 +38,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -696,10 +697,34 @@ void TMainForm::UpdateTrayTip()
 
 void TMainForm::StartInTray()
 {
-    if (TrayIconShown())
+    if (TrayIconShown()) {
         OKButtonClick();
-    else
+        return;
+    }
+    if (!m_tray || TrayWaitMSecs <= 0) {
         show();
+        return;
+    }
+    // Qt puts the icon into a notification area that appears later by itself; until then
+    // nothing shows, so the wait is short and ends at the first sign of one.
+    auto *Wait = new QTimer(this);
+    Wait->setInterval(100);
+    const qint64 Until = QDateTime::currentMSecsSinceEpoch() + TrayWaitMSecs;
+    connect(Wait, &QTimer::timeout, this, [this, Wait, Until] {
+        const bool Shown = isVisible();
+        const bool Tray = TrayIconShown();
+        if (!Shown && !Tray && QDateTime::currentMSecsSinceEpoch() < Until)
+            return;
+        Wait->stop();
+        Wait->deleteLater();
+        if (Shown)
+            return;
+        if (Tray)
+            OKButtonClick();
+        else
+            show();
+    });
+    Wait->start();
 }
 
 void TMainForm::ShowKestrun1Click()

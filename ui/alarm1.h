@@ -122,8 +122,10 @@ public:
     // firing and midnight, which all pass through ScheduleTimer.
     void UpdateTrayTip();
     // The start with only the notification icon, as if OK had been pressed; the window
-    // is shown where there is no notification area.
+    // is shown where there is no notification area. At login the panel may come up a
+    // moment after the program: it is waited for this long before the window shows.
     void StartInTray();
+    int TrayWaitMSecs = 3000;
 
     TColor PanelColor() const { return m_panelColor; }
     void SetPanelColor(TColor Value);

@@ -176,4 +176,16 @@ _e2e_stop_pid "$trayer_pid"
 e2e_start_app --tray
 e2e_poll 15 _has_main
 e2e_expect_true "no notification area: --tray shows the window" _has_main
+e2e_signal_app TERM
+e2e_wait_exit 10 || e2e_fail "the program did not end on SIGTERM"
+
+# At login the panel may come up a moment after the program: its icon goes there, and
+# no window shows.
+e2e_start_app --tray
+sleep 1
+e2e_start_tray
+e2e_poll 10 _has_icon
+e2e_expect_true "a late notification area gets the icon" _has_icon
+sleep 3
+e2e_expect_eq "a late notification area: no window" "$(main_windows | wc -l)" 0
 e2e_finish

@@ -402,3 +402,20 @@ TEST_F(TrayMenu, QuickAlarmWithNoFreeSecondSaysWhy)
                                 "No free second within a minute of 08:05:00: every one holds an event.")));
     EXPECT_EQ(Form->AlarmListView->ItemCount(), 60);
 }
+
+// --tray with no notification area (offscreen has none): the window is shown once a
+// moment for a panel coming up at login has gone by, at once when told not to wait.
+TEST_F(TrayMenu, TrayStartWithoutANotificationAreaShowsTheWindow)
+{
+    Form->TrayWaitMSecs = 300;
+    Form->StartInTray();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Form->isVisible()) << "a panel may still come";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Form->isVisible(); }, 3000));
+
+    auto Other = std::make_unique<TMainForm>(Clock, Dir.filePath(QStringLiteral("Other.ini")));
+    Other->FormCreate();
+    Other->TrayWaitMSecs = 0;
+    Other->StartInTray();
+    EXPECT_TRUE(Other->isVisible());
+}
