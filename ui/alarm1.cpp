@@ -805,8 +805,8 @@ void TMainForm::WMTrayIcon(int MouseMessage)
 {
     if (MouseMessage != TTrayIcon::LeftButtonDown)
         return;
-    showNormal();
     BringToFront(*this);
+    showNormal();
     // An open modal window stays in front of it and keeps the keyboard.
     if (QWidget *Modal = QApplication::activeModalWidget())
         BringToFront(*Modal);

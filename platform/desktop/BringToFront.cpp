@@ -10,21 +10,28 @@
 
 void BringToFront(QWidget &Window, const QString &Token)
 {
-    Window.setWindowState(Window.windowState() & ~Qt::WindowMinimized);
-    Window.show();
-    Window.raise();
     const QString Platform = QGuiApplication::platformName();
-    if (Platform.startsWith(QLatin1String("wayland")) && !Token.isEmpty()) {
-        // Qt's activation request takes the token from there, and clears it.
-        qputenv("XDG_ACTIVATION_TOKEN", Token.toUtf8());
-    }
-    Window.activateWindow();
-    if (Platform == QLatin1String("xcb")) {
-        // Under Xwayland a compositor knows the token as a startup id.
+    const bool X11 = Platform == QLatin1String("xcb") && Window.isVisible();
+    if (X11) {
+        // Qt's own activation carries the time of the program's last input, which window
+        // managers refuse in favour of the user's input elsewhere since. Asked before Qt
+        // maps the window out of the minimized state. Under Xwayland a compositor knows the
+        // token as a startup id.
         X11ActivateWindow(Window.winId(), Token.toUtf8());
     }
-    // Where the focus does not come, the window is at least marked as wanting the user.
-    if (!Window.isActiveWindow())
-        QApplication::alert(&Window, 0);
+    Window.setWindowState(Window.windowState() & ~Qt::WindowMinimized);
+    Window.show();
+    if (!X11) {
+        // On X11 the activation raises it; a raise of its own just after makes GNOME Shell
+        // refuse the activation.
+        Window.raise();
+        // Qt's activation request takes the token from there, and clears it.
+        if (Platform.startsWith(QLatin1String("wayland")) && !Token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", Token.toUtf8());
+        Window.activateWindow();
+        // Where the focus does not come, the window is at least marked as wanting the user.
+        if (!Window.isActiveWindow())
+            QApplication::alert(&Window, 0);
+    }
     qCDebug(lcUi) << "brought to front" << &Window << "token" << !Token.isEmpty();
 }

@@ -193,15 +193,8 @@ void X11ActivateWindow(WId Window, const QByteArray &StartupId)
     if (!StartupId.isEmpty() && Startup && Utf8)
         xcb_change_property(C, XCB_PROP_MODE_REPLACE, xcb_window_t(Window), Startup, Utf8, 8,
                             uint32_t(StartupId.size()), StartupId.constData());
-    // An iconic window comes back when mapped again (ICCCM), which some window managers
-    // wait for whatever they are asked.
-    const uint32_t Above = XCB_STACK_MODE_ABOVE;
-    xcb_map_window(C, xcb_window_t(Window));
-    xcb_configure_window(C, xcb_window_t(Window), XCB_CONFIG_WINDOW_STACK_MODE, &Above);
-    if (!Active) {
-        xcb_flush(C);
+    if (!Active)
         return;
-    }
     xcb_client_message_event_t Message = {};
     Message.response_type = XCB_CLIENT_MESSAGE;
     Message.format = 32;
