@@ -11,7 +11,7 @@ KESTRUN_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libsdl2-de
 # The offscreen widget tests need fonts; the end-to-end tests need a display, a window
 # manager, a notification area and a way to drive them.
 KESTRUN_TEST_PACKAGES=(fonts-dejavu-core qt6-wayland xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils
-                       faketime dbus-daemon
+                       faketime dbus-daemon procps
                        # what a screen reader reads through: the accessibility bus and its Python client
                        at-spi2-core python3-pyatspi dbus-bin
                        # the pixels of a window (focus cues)
