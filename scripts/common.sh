@@ -23,7 +23,9 @@ KESTRUN_TEST_PACKAGES=(fonts-dejavu-core qt6-wayland xvfb xauth openbox trayer x
 KESTRUN_DESKTOP_PACKAGES=(dbus xfce4-panel xfconf xfce4-session xfwm4 sway xwayland mutter pipewire pipewire-bin
                           wireplumber python3 python3-dbus python3-gi imagemagick
                           # a window put full screen over the alarm box
-                          wmctrl)
+                          wmctrl
+                          # GNOME Shell with its own notification server (gjs runs that server)
+                          gnome-shell gjs)
 # qt6-wayland: a Wayland session without XWayland.
 KESTRUN_RUN_PACKAGES=(fonts-dejavu-core qt6-wayland)
 KESTRUN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -418,6 +418,37 @@ dk_mutter_pointer() {
     timeout 20 /usr/bin/python3 "$DK_DIR/mutter_pointer.py" "$@"
 }
 
+# --- GNOME Shell ---------------------------------------------------------------------
+
+# dk_start_gnome_shell: GNOME Shell headless (one 1280x1024 virtual monitor, Xwayland, its
+# own notification server) on the test's session bus (dk_start_bus first), with a second
+# bus standing in for the system bus it asks logind on. Sets WAYLAND_DISPLAY, DISPLAY and
+# XAUTHORITY.
+dk_start_gnome_shell() {
+    e2e_need gnome-shell gjs
+    local wl=kestrun-gs-$$ sys=$E2E_DIR/runtime/system-bus
+    dk_spawn sysbus dbus-daemon --session --nofork --nopidfile --address="unix:path=$sys"
+    e2e_poll 10 test -S "$sys" || e2e_fail "the stand-in system bus did not start: $(cat "$E2E_DIR/sysbus.log")"
+    DBUS_SYSTEM_BUS_ADDRESS=unix:path=$sys dk_spawn gnome-shell gnome-shell --wayland --headless \
+        --virtual-monitor 1280x1024 --wayland-display="$wl"
+    e2e_poll 30 _dk_gnome_shell_ready "$wl" ||
+        e2e_fail "GNOME Shell did not start: $(tail -n 20 "$E2E_DIR/gnome-shell.log")"
+    local n
+    n=$(sed -n 's/.*Using public X11 display :\([0-9]*\),.*/\1/p' "$E2E_DIR/gnome-shell.log" | head -n 1)
+    _dk_note_x_socket "$n"
+    _dk_note_x_socket "$(sed -n 's/.*(using :\([0-9]*\) for managed services).*/\1/p' "$E2E_DIR/gnome-shell.log" | head -n 1)"
+    export WAYLAND_DISPLAY=$wl DISPLAY=:$n
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
+    export XAUTHORITY
+    e2e_poll 10 _e2e_wm_ready || e2e_fail "GNOME Shell's Xwayland does not answer on $DISPLAY"
+    e2e_log "GNOME Shell on $WAYLAND_DISPLAY, Xwayland $DISPLAY"
+}
+
+_dk_gnome_shell_ready() {
+    grep -q 'Using public X11 display' "$E2E_DIR/gnome-shell.log" && test -S "$XDG_RUNTIME_DIR/$1" &&
+        ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* >/dev/null 2>&1 && dk_bus_has org.freedesktop.Notifications
+}
+
 # --- xfce4-session -------------------------------------------------------------------
 
 # dk_start_session: xfce4-session on the test's display and bus (e2e_start_display,
