@@ -404,6 +404,8 @@ dk_start_mutter() {
     XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
     export XAUTHORITY
     e2e_poll 10 _e2e_wm_ready || e2e_fail "mutter's Xwayland does not answer on $DISPLAY"
+    # A window mapped before mutter manages X11 windows is never shown: wait for one it frames.
+    _e2e_wm_takes_windows || e2e_fail "mutter frames no X11 window: $(cat "$E2E_DIR/mutter.log")"
     e2e_log "mutter on $WAYLAND_DISPLAY, Xwayland $DISPLAY"
 }
 

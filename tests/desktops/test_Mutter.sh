@@ -27,6 +27,8 @@ e2e_expect_eq "flush in the corner (frame $left $right $top $bottom)" "$(_outer)
 _flush || e2e_log "program log: $(e2e_app_log | tr '\n' ';')"
 e2e_signal_app TERM
 e2e_wait_exit 10 || e2e_fail "the program did not end on SIGTERM"
+# The next start looks for its window by name: this one must be gone first.
+e2e_wait_no_window '^Kestrun$' 5 || e2e_fail "the main window outlived the program: $(xdotool search --onlyvisible --name '^Kestrun$')"
 
 # The stored position is the frame's; the body is dragged from (10, 10) to (60, 30).
 e2e_prepare_app <<'INI'
@@ -75,6 +77,8 @@ read -r x1 y1 _ _ < <(e2e_geometry "$id")
 e2e_expect_eq "moved by the pointer's offset" "$((x1 - x0)),$((y1 - y0))" "50,20"
 e2e_signal_app TERM
 e2e_wait_exit 10 || e2e_fail "the program did not end on SIGTERM"
+# The next start looks for its window by name: this one must be gone first.
+e2e_wait_no_window '^Kestrun$' 5 || e2e_fail "the main window outlived the program: $(xdotool search --onlyvisible --name '^Kestrun$')"
 e2e_expect_true "the new position saved" grep -qx "MainX=450" "$E2E_INI"
 
 # The box of an event that falls due is kept above every other window.
