@@ -4,12 +4,44 @@
 #   move X Y     the pointer to a screen position
 #   down / up    the left button
 #   sleep S      waits S seconds
+import os
+import subprocess
 import sys
 import time
 
 import dbus
 
 BUTTON_LEFT = 0x110  # BTN_LEFT
+
+
+def pointer_at():
+    """The pointer's place as the X server knows it (over an X window), or None."""
+    try:
+        out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True,
+                             timeout=5).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    v = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    try:
+        return int(v["X"]), int(v["Y"])
+    except (KeyError, ValueError):
+        return None
+
+
+def arrive(session, x, y):
+    """Under load the session's first motions can go before its virtual pointer is there:
+    with DISPLAY set (the first target over an X window), waits until the pointer is at
+    the target, parking it and moving it there again while it is not."""
+    if not os.environ.get("DISPLAY"):
+        return
+    for _ in range(20):
+        for _ in range(5):
+            if pointer_at() == (int(x), int(y)):
+                return
+            time.sleep(0.1)
+        session.NotifyPointerMotionRelative(-100000.0, -100000.0)
+        session.NotifyPointerMotionRelative(x, y)
+    sys.exit(f"mutter_pointer.py: the pointer never reached {x:.0f},{y:.0f} (at {pointer_at()})")
 
 
 def main():
@@ -26,12 +58,16 @@ def main():
         session.NotifyPointerMotionRelative(-100000.0, -100000.0)
         at = (0.0, 0.0)
         steps = sys.argv[1:]
+        first = True
         while steps:
             step = steps.pop(0)
             if step == "move":
                 x, y = float(steps.pop(0)), float(steps.pop(0))
                 session.NotifyPointerMotionRelative(x - at[0], y - at[1])
                 at = (x, y)
+                if first:
+                    first = False
+                    arrive(session, x, y)
             elif step in ("down", "up"):
                 session.NotifyPointerButton(BUTTON_LEFT, step == "down")
             elif step == "sleep":
