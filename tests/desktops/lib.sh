@@ -547,6 +547,12 @@ dk_click_notification() {
         "uint32:$1" "string:${2:-}" >/dev/null
 }
 
+# dk_invoke_action ID ACTION: a press on one of the notification's buttons (ACTION is its key).
+dk_invoke_action() {
+    dk_bus_call org.freedesktop.Notifications /org/freedesktop/Notifications org.kestrun.Test.Invoke \
+        "uint32:$1" "string:$2" >/dev/null
+}
+
 # dk_stop_notifyd: ends the server and waits for its name to leave the bus.
 dk_stop_notifyd() {
     _e2e_stop_pid "$DK_NOTIFYD_PID"

@@ -3,7 +3,8 @@
 # session bus and writes every call it gets as one JSON line to the file it is given.
 #   notifyd.py LOG [markup] [actions]   with "markup" it says it reads markup in bodies, as
 #   most do; with "actions" it takes actions, and org.kestrun.Test.Click(id, token) clicks a
-#   notification as a user would: the activation token, the default action, then it closes.
+#   notification as a user would: the activation token, the default action, then it closes;
+#   org.kestrun.Test.Invoke(id, action) presses one of its buttons, then it closes.
 import json
 import sys
 
@@ -92,6 +93,14 @@ class Server(dbus.service.Object):
         if token:
             self.ActivationToken(nid, token)
         self.ActionInvoked(nid, "default")
+        if int(nid) in self.open:
+            self.open.discard(int(nid))
+            self.NotificationClosed(nid, dbus.UInt32(2))
+
+    @dbus.service.method(TEST, in_signature="us", out_signature="")
+    def Invoke(self, nid, action):
+        self.write({"call": "Invoke", "id": int(nid), "action": str(action)})
+        self.ActionInvoked(nid, action)
         if int(nid) in self.open:
             self.open.discard(int(nid))
             self.NotificationClosed(nid, dbus.UInt32(2))
