@@ -19,13 +19,14 @@ KESTRUN_TEST_PACKAGES=(fonts-dejavu-core qt6-wayland xvfb xauth openbox trayer x
                        # an autostart entry started as a desktop session starts it (gio launch)
                        libglib2.0-bin)
 # The desktop matrix (scripts/test --desktops): a session bus, xfce4-panel, xfce4-session and xfwm4,
-# the sway and mutter compositors with Xwayland, PipeWire, and the tests' notification server.
+# the sway, mutter and KWin compositors and GNOME Shell with Xwayland, PipeWire, and the
+# tests' notification server.
 KESTRUN_DESKTOP_PACKAGES=(dbus xfce4-panel xfconf xfce4-session xfwm4 sway xwayland mutter pipewire pipewire-bin
                           wireplumber python3 python3-dbus python3-gi imagemagick
                           # a window put full screen over the alarm box
                           wmctrl
-                          # GNOME Shell with its own notification server (gjs runs that server)
-                          gnome-shell gjs)
+                          # GNOME Shell with its own notification server (gjs runs that server), KWin
+                          gnome-shell gjs kwin-wayland)
 # qt6-wayland: a Wayland session without XWayland.
 KESTRUN_RUN_PACKAGES=(fonts-dejavu-core qt6-wayland)
 KESTRUN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

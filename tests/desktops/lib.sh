@@ -451,6 +451,27 @@ _dk_gnome_shell_ready() {
         ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* >/dev/null 2>&1 && dk_bus_has org.freedesktop.Notifications
 }
 
+# --- KWin ----------------------------------------------------------------------------
+
+# dk_start_kwin: KWin (Wayland, one 1280x1024 virtual output, Xwayland) on the test's session
+# bus (dk_start_bus first). The installed binary carries a file capability the sandbox
+# refuses, so a copy runs, under its own name (it finds its platform plugin by it), with
+# Qt's platform left to it. Sets WAYLAND_DISPLAY and DISPLAY.
+dk_start_kwin() {
+    e2e_need kwin_wayland
+    local wl=kestrun-kw-$$ dir=$E2E_DIR/kwin
+    mkdir -p "$dir"
+    cp "$(command -v kwin_wayland)" "$dir/kwin_wayland" || e2e_fail "cannot copy kwin_wayland"
+    rm -f "$E2E_DIR/kwin-display"
+    dk_spawn kwin env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$dir/kwin_wayland" --virtual --xwayland --width 1280 --height 1024 --socket "$wl" \
+        --no-lockscreen --exit-with-session "sh -c 'echo \$DISPLAY > $E2E_DIR/kwin-display; exec sleep 3600'"
+    e2e_poll 30 test -s "$E2E_DIR/kwin-display" || e2e_fail "KWin did not start: $(tail -n 20 "$E2E_DIR/kwin.log")"
+    export WAYLAND_DISPLAY=$wl DISPLAY=$(cat "$E2E_DIR/kwin-display")
+    _dk_note_x_socket "${DISPLAY#:}"
+    e2e_poll 10 _e2e_wm_ready || e2e_fail "KWin's Xwayland does not answer on $DISPLAY"
+    e2e_log "KWin on $WAYLAND_DISPLAY, Xwayland $DISPLAY"
+}
+
 # --- xfce4-session -------------------------------------------------------------------
 
 # dk_start_session: xfce4-session on the test's display and bus (e2e_start_display,
