@@ -22,8 +22,8 @@ void BringToFront(QWidget &Window, const QString &Token)
     Window.setWindowState(Window.windowState() & ~Qt::WindowMinimized);
     Window.show();
     if (!X11) {
-        // On X11 the activation raises it; a raise of its own just after makes GNOME Shell
-        // refuse the activation.
+        // On X11 the activation raises it: a raise request of its own right after it
+        // can only compete with it.
         Window.raise();
         // Qt's activation request takes the token from there, and clears it.
         if (Platform.startsWith(QLatin1String("wayland")) && !Token.isEmpty())

@@ -32,8 +32,8 @@ int X11FocusChange(const QByteArray &EventType, void *Message, WId Window);
 
 // Asks the window manager to show and focus an X11 window as a pager or task bar does:
 // _NET_ACTIVE_WINDOW with source 2 and the server's time, which focus-stealing rules let
-// through (stamped 0 or with an older time, GNOME Shell leaves a minimized window hidden);
-// its startup id is set to StartupId first when one is given. Nothing elsewhere.
+// through where a request stamped 0 or with an older time is refused; its startup id is set
+// to StartupId first when one is given. Nothing elsewhere.
 void X11ActivateWindow(WId Window, const QByteArray &StartupId = {});
 
 // The window that has the keyboard focus on the X server (0 for none, or elsewhere).
