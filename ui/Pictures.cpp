@@ -2,13 +2,20 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
 
 #include <initializer_list>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -20,6 +27,75 @@ QPixmap ReadPng(const QString &Path)
     Reader.setAutoDetectImageFormat(false);
     return QPixmap::fromImageReader(&Reader);
 }
+
+// An icon drawn at several sizes, each decoded the first time it is asked for: an X11
+// notification area wants one size, and only a D-Bus tray asks for the large ones (a third
+// of a megabyte decoded, a few milliseconds at every start). QIcon::addFile would be lazy
+// too, but it reads each file's header through every image plugin at once.
+class TLazyPngIconEngine : public QIconEngine
+{
+public:
+    TLazyPngIconEngine(const QString &Pattern, QList<int> Sizes) : m_pattern(Pattern), m_sizes(std::move(Sizes)) {}
+
+    QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
+    {
+        const int Side = sideFor(Size);
+        QPixmap &Cached = m_decoded[Side];
+        if (Cached.isNull())
+            Cached = ReadPng(m_pattern.arg(Side));
+        QPixmap Result = Cached;
+        if (Side > Size.width() || Side > Size.height())
+            Result = Result.scaled(Size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (Mode != QIcon::Normal && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            QStyleOption Option;
+            Option.palette = QGuiApplication::palette();
+            Result = QApplication::style()->generatedIconPixmap(Mode, Result, &Option);
+        }
+        Q_UNUSED(State);
+        return Result;
+    }
+    void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode, QIcon::State State) override
+    {
+        const qreal Ratio = Painter->device() ? Painter->device()->devicePixelRatio() : 1.0;
+        QPixmap Picture = pixmap(Rect.size() * Ratio, Mode, State);
+        Picture.setDevicePixelRatio(Ratio);
+        const QSize Drawn = Picture.deviceIndependentSize().toSize();
+        Painter->drawPixmap(QRect(Rect.topLeft() + QPoint((Rect.width() - Drawn.width()) / 2,
+                                                          (Rect.height() - Drawn.height()) / 2),
+                                  Drawn),
+                            Picture);
+    }
+    QSize actualSize(const QSize &Size, QIcon::Mode, QIcon::State) override
+    {
+        const int Side = qMin(sideFor(Size), qMin(Size.width(), Size.height()));
+        return {Side, Side};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> Sizes;
+        for (int Side : m_sizes)
+            Sizes << QSize(Side, Side);
+        return Sizes;
+    }
+    QIconEngine *clone() const override { return new TLazyPngIconEngine(*this); }
+    QString key() const override { return QStringLiteral("TLazyPngIconEngine"); }
+
+private:
+    // The smallest size drawn that covers the request, else the largest.
+    int sideFor(const QSize &Size) const
+    {
+        const int Want = qMax(Size.width(), Size.height());
+        for (int Side : m_sizes) {
+            if (Side >= Want)
+                return Side;
+        }
+        return m_sizes.last();
+    }
+
+    QString m_pattern;
+    QList<int> m_sizes; // ascending
+    std::map<int, QPixmap> m_decoded;
+};
 
 // The program's icons, decoded once: every window and the notification icon share them.
 QIcon *SharedAppIcon = nullptr;
@@ -75,7 +151,13 @@ QPushButton *PictureButton(QWidget *Parent, const char *Picture, const QString &
 
 QIcon AppIcon()
 {
-    return SharedIcon(SharedAppIcon, {16, 22, 24, 32, 48, 64, 128, 256});
+    if (!SharedAppIcon) {
+        if (!SharedWindowIcon)
+            qAddPostRoutine(DropAppIcons);
+        SharedAppIcon = new QIcon(new TLazyPngIconEngine(QStringLiteral(":/kestrun_%1.png"),
+                                                         {16, 22, 24, 32, 48, 64, 128, 256}));
+    }
+    return *SharedAppIcon;
 }
 
 QIcon WindowIcon()

@@ -48,6 +48,9 @@ TEST(PicturesTest, ProgramIconHasEverySizeDrawnForItself)
         EXPECT_EQ(qAlpha(File.pixel(0, Size.height() / 2)), 0);
         EXPECT_EQ(qAlpha(File.pixel(Size.width() / 2, Size.height() / 2)), 255);
     }
+    // Between two sizes the larger one scaled down; a greyed state for a disabled item.
+    EXPECT_EQ(Icon.pixmap(QSize(20, 20)).size(), QSize(20, 20));
+    EXPECT_NE(Argb(Icon.pixmap(16, QIcon::Disabled).toImage()), Argb(Icon.pixmap(16).toImage()));
 }
 
 TEST(PicturesTest, AboutLogoIs95By127)
