@@ -150,7 +150,6 @@ TAppearanceForm::TAppearanceForm(int32_t OptX, int32_t OptY, QWidget *Parent)
         {QStringLiteral("Window background"), QStringLiteral("Buttons captions colour"),
          QStringLiteral("Events list background"), QStringLiteral("Events list items colours"),
          QStringLiteral("Buttons captions font"), QStringLiteral("Events list items font")});
-    FitEditField(ColorsCombo);
 
     ChangeColorButton = new QPushButton(QStringLiteral("Change "), CoplorsGroup);
     ChangeColorButton->setGeometry(8, 56, 65, 25);
@@ -317,6 +316,12 @@ void TAppearanceForm::BitBtn3Click()
 
 void TAppearanceForm::showEvent(QShowEvent *Event)
 {
+    // At the first showing, not at start: each narrower face it tries loads a font (a few
+    // milliseconds and a font file resident in every start otherwise).
+    if (!m_editFieldFitted) {
+        FitEditField(ColorsCombo);
+        m_editFieldFitted = true;
+    }
     QDialog::showEvent(Event);
     // Each showing, not a return from the minimised state.
     if (!Event->spontaneous())

@@ -68,4 +68,5 @@ private:
 
     TColor m_paneColor = clBtnFace;
     TFontDesc m_paneFont;
+    bool m_editFieldFitted = false;
 };
