@@ -5,6 +5,7 @@
 #include "core/Repeat.h"
 #include "core/RepeatRule.h"
 #include "core/Requests.h"
+#include "core/Snooze.h"
 
 #include <QRegularExpression>
 
@@ -33,42 +34,18 @@ std::optional<qint64> ParseQuickAlarmLength(const QString &Text)
     return Seconds;
 }
 
-namespace {
-
-bool TimeTaken(const TAlarmList *List, int64_t TimeMs)
-{
-    if (!List)
-        return false;
-    TAlarm Probe;
-    Probe.Time = DayTime::fromMSecs(TimeMs);
-    int32_t Index = 0;
-    return List->FindPosition(&Probe, Index);
-}
-
-} // namespace
-
 TQuickAlarm MakeQuickAlarm(TEventListControl &Events, TAlarmPool &Pool, qint64 Seconds,
                            const QString &Message, bool Silent, TDateTime Today, TDateTime Now)
 {
-    constexpr int64_t Day = DayTime::MSecsPerDay;
-    // Counted from the next whole second, so that "in 5 minutes" is never a little less.
-    const int64_t NowMs = DayTime::toMSecs(Now);
-    const int64_t Start = (NowMs + 999) / 1000 * 1000 + Seconds * 1000;
-    const int64_t Wanted = Start;
-    int64_t At = Start;
-    while (TimeTaken(Events.ItemList(), At % Day)) {
-        At += 1000;
-        if (At - Wanted >= 60'000)
-            return {nullptr, QStringLiteral("No free second within a minute of %1: every one holds an event.")
-                                 .arg(FormatTimeText(DayTime::fromMSecs(Wanted % Day)))};
-    }
+    const TOneOffPlace Place = PlaceOneOff(Events.ItemList(), Today, Now, Seconds);
+    if (!Place.Found)
+        return {nullptr, NoFreeSecondMessage(Place.Time)};
     if (!Events.ItemList())
         Events.SetItemList(new TAlarmList(CompareAlarmTimes));
     TAlarm *E = Pool.Create();
     E->Flags = TAlarm::Persistent | (Silent ? TAlarm::Silent : 0);
     E->Message = Message.left(MaxMessageLength);
-    MakeOneOff(*E, WholeDay(Today) + static_cast<int32_t>(At / Day), DayTime::fromMSecs(At % Day), Today,
-               Now);
+    MakeOneOff(*E, Place.Date, Place.Time, Today, Now);
     Events.AddItem(E);
     Events.InvalidateItems();
     return {E, {}};

@@ -144,7 +144,7 @@ void TSchedulerTick::Snooze(const TAlarm &Fired, int32_t Minutes)
     };
     const TOneOffPlace Place = PlaceOneOff(Taken, Today, Now, Seconds);
     if (!Place.Found) {
-        m_host.SnoozeRefused(NoFreeSecondMessage(Place.Time) + QStringLiteral(": the alarm is not snoozed."));
+        m_host.SnoozeRefused(NoFreeSecondMessage(Place.Time) + QStringLiteral(" The alarm is not snoozed."));
         return;
     }
     TAlarm Copy;

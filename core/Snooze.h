@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-// Snooze and the quick alarms: one-off events made from now, dated at their moment, so
-// that they survive a restart and show in the list like every dated event.
+// Snooze, and where the one-off events made from now (snooze, quick alarms) land: dated at
+// their moment, so that they survive a restart and show in the list like every dated event.
 
 // The lengths the Options menu offers, in minutes; 0 is off.
 inline constexpr int32_t SnoozeMenuMinutes[] = {5, 10, 15, 30, 60};
@@ -22,8 +22,9 @@ inline bool IsSnoozeLength(int32_t Minutes)
 // "Snooze 10 min": the box's button (with "&" before it) and the notification's action.
 QString SnoozeCaption(int32_t Minutes);
 
-// Where a one-off event Seconds after Now lands: that whole second (Now's fraction
-// dropped), or the first free one after it within a minute, since the list keeps one event
+// Where a one-off event Seconds after Now lands: that many seconds after the next whole
+// second (so that "in 5 minutes" is never a little less), or the first free second after it
+// within a minute, since the list keeps one event
 // per time of day. Found is false when each of those 60 seconds is taken; Date and Time
 // are then the first of them.
 struct TOneOffPlace
@@ -37,7 +38,7 @@ TOneOffPlace PlaceOneOff(const std::function<bool(TDateTime)> &Taken, TDateTime 
                          int64_t Seconds);
 TOneOffPlace PlaceOneOff(const TAlarmList *List, TDateTime Today, TDateTime Now, int64_t Seconds);
 
-// The refusal when no second is free: names the seconds that were tried.
+// The refusal when no second is free, naming the first one tried.
 QString NoFreeSecondMessage(TDateTime Time);
 
 // The copy a snooze makes of the event whose box was answered: its message and sound
@@ -45,10 +46,3 @@ QString NoFreeSecondMessage(TDateTime Time);
 // touched: its own time never changes.
 void MakeSnoozed(const TAlarm &Fired, const TOneOffPlace &Place, TDateTime Today, TDateTime Now, TAlarm &Copy);
 
-// A quick alarm ("Alarm in"): Message, silent or not, Persistent, dated at Place.
-void MakeQuickAlarm(const QString &Message, bool Silent, const TOneOffPlace &Place, TDateTime Today,
-                    TDateTime Now, TAlarm &Alarm);
-
-// What the "Other…" quick alarm takes: whole minutes ("25") or hours and minutes ("1:30"),
-// more than none and at most a day. Returns the seconds, or 0 when the text is not one.
-int64_t ParseQuickLength(const QString &Text);

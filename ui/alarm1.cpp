@@ -418,6 +418,12 @@ void TMainForm::AddSnoozed(const TAlarm &Copy)
     *Alarm = Copy;
     AddItem(Alarm);
     AlarmListView->InvalidateItems();
+    // Kept at once, as a quick alarm is. The tick goes on whatever the save says.
+    try {
+        SaveSettings();
+    } catch (const std::exception &E) {
+        TApplication::QueueErrorBox(TApplication::ErrorText(E));
+    }
 }
 
 void TMainForm::SnoozeRefused(const QString &Why)

@@ -31,7 +31,7 @@ struct TPlaceCase
 
 const TPlaceCase PlaceCases[] = {
     {"FreeSecond", 10 * 3600 + 30, 600, {}, true, 0, "10:10:30"},
-    {"FractionOfNowDropped", 10 * 3600 + 30.75, 600, {}, true, 0, "10:10:30"},
+    {"FractionOfNowRoundsUp", 10 * 3600 + 30.75, 600, {}, true, 0, "10:10:31"},
     {"TakenSecondGivesTheNext", 10 * 3600, 600, {10 * 3600 + 600, 10 * 3600 + 601}, true, 0, "10:10:02"},
     {"AcrossMidnight", 23 * 3600 + 55 * 60, 600, {}, true, 1, "00:05:00"},
     {"LastSecondOfTheMinuteStillFree", 0, 60, [] {
@@ -93,16 +93,6 @@ TEST(Snooze, CopyKeepsMessageAndSoundFlagsAndIsADatedPersistentEvent)
     EXPECT_FALSE(Copy.Late);
 }
 
-TEST(Snooze, QuickLengthTakesMinutesOrHoursAndMinutes)
-{
-    EXPECT_EQ(ParseQuickLength("10"), 600);
-    EXPECT_EQ(ParseQuickLength(" 90 "), 5400);
-    EXPECT_EQ(ParseQuickLength("1:30"), 5400);
-    EXPECT_EQ(ParseQuickLength("0:05"), 300);
-    EXPECT_EQ(ParseQuickLength("24:00"), 86400);
-    for (const char *Bad : {"", "0", "0:00", "abc", "1:75", "10m", "-5", "1441", "24:01", "1.5"})
-        EXPECT_EQ(ParseQuickLength(Bad), 0) << Bad;
-}
 
 // ---------------------------------------------------------------- the tick
 
@@ -167,7 +157,7 @@ TEST(SnoozeTick, NoFreeSecondIsRefusedAndTheEventGoesOnAsForOk)
     H.RunFor(1);
     ASSERT_EQ(H.Refusals.size(), 1);
     EXPECT_EQ(H.Refusals[0],
-              "Every second from 09:01:00 to 09:01:59 already holds an event: the alarm is not snoozed.");
+              "No free second within a minute of 09:01:00: every one holds an event. The alarm is not snoozed.");
     EXPECT_FALSE(H.Messages().contains("Tea"));
 }
 

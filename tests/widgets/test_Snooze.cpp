@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -150,4 +151,10 @@ TEST_F(SnoozeForm, SnoozeFromTheBoxAddsADatedCopyToTheList)
     EXPECT_EQ(Copy->Message, "Stretch");
     EXPECT_EQ(Copy->Flags, TAlarm::Persistent | TAlarm::Silent);
     EXPECT_EQ(Copy->Rule, TRepeatRule::Dated(int32_t(Clock.Date)));
+    // Saved at once: a crash during the snooze does not lose it.
+    QFile File(Dir.filePath(QStringLiteral("Kestrun.ini")));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    const QByteArray Text = File.readAll();
+    EXPECT_TRUE(Text.contains("\n08:10:11=")) << Text.toStdString();
+    EXPECT_TRUE(Text.contains("=08:10:11 1 0 0 Stretch\n")) << Text.toStdString();
 }
