@@ -4,31 +4,11 @@
 #include "core/Repeat.h"
 
 #include <QDate>
-#include <algorithm>
 
 namespace {
 
 // TDateTime's day 0.
 const QDate DayZero(1899, 12, 30);
-
-// Days after Today on which the event fires next, once the day's re-arming has reset it.
-// 0 when it does not fire again.
-int FirstDayAfterToday(const TAlarm &E, TDateTime Today)
-{
-    switch (E.Rule.Kind) {
-    case TRepeatRule::EveryDay:
-        return 1;
-    case TRepeatRule::OnDays:
-        for (int K = 1; K <= 7; ++K)
-            if (E.Rule.FallsOn(Today + K))
-                return K;
-        return 0;
-    case TRepeatRule::OnDate:
-        // On or past its date and not armed: it fired (its box is open) or was disabled.
-        return std::max(0, E.Rule.Date - WholeDay(Today));
-    }
-    return 1;
-}
 
 QString EnglishDay(const QDate &D)
 {
@@ -47,31 +27,19 @@ QString EnglishMonth(const QDate &D)
 
 TNextAlarm NextAlarm(const TTickHost &Host, TDateTime Today)
 {
+    // Read as from the day's start: an event armed today is named by its Next, a late one
+    // (due at once) by the time it was due at.
     TNextAlarm Best;
-    // Today: what the tick would still fire before midnight, by its own flags. A
-    // periodic event's Next past midnight goes with tomorrow's re-arming instead.
+    int64_t BestAt = 0;
     for (int32_t I = 0; I < Host.EventCount(); ++I) {
-        const TAlarm *E = Host.EventAt(I);
-        if ((E->Flags & TAlarm::DoneToday) || E->RestsToday ||
-            DayTime::toMSecs(E->Next) >= DayTime::MSecsPerDay)
+        const TNextFiring F = NextFiringOf(*Host.EventAt(I), Today, 0);
+        if (!F.Alarm)
             continue;
-        // A late event fires at once; the tip names the time it was due at.
-        const TDateTime At = E->Late ? 0 : E->Next;
-        if (!Best.Alarm || At < Best.Time || (At == Best.Time && E->Late))
-            Best = {E, 0, At};
-    }
-    if (Best.Alarm && Best.Alarm->Late)
-        Best.Time = Best.Alarm->Time;
-    if (Best.Alarm)
-        return Best;
-    // Nothing left today: every event is re-armed at its own time on the days it runs.
-    for (int32_t I = 0; I < Host.EventCount(); ++I) {
-        const TAlarm *E = Host.EventAt(I);
-        const int Days = FirstDayAfterToday(*E, Today);
-        if (Days <= 0)
-            continue;
-        if (!Best.Alarm || Days < Best.DaysAhead || (Days == Best.DaysAhead && E->Time < Best.Time))
-            Best = {E, Days, E->Time};
+        const int64_t At = int64_t(F.Date) * DayTime::MSecsPerDay + DayTime::toMSecs(F.Time);
+        if (!Best.Alarm || At < BestAt) {
+            Best = {F.Alarm, F.Date - WholeDay(Today), F.Alarm->Late ? F.Alarm->Time : F.Time};
+            BestAt = At;
+        }
     }
     return Best;
 }
