@@ -2,6 +2,7 @@
 
 #include "core/AlarmSound.h"
 #include "platform/audio/AudioDriverOrder.h"
+#include "platform/audio/AudioWorker.h"
 #include "platform/audio/SdlApi.h"
 #include "core/Log.h"
 #include "core/SquareWave.h"
@@ -372,17 +373,7 @@ TSdlToneOutput::TSdlToneOutput(const TOptions &Options) : m_shared(std::make_sha
 
 TSdlToneOutput::~TSdlToneOutput()
 {
-    std::future<void> Finished = m_shared->Done.get_future();
-    {
-        std::lock_guard L(m_shared->Mutex);
-        m_shared->Quit = true;
-    }
-    m_shared->Wake.notify_all();
-    // A hung sound server must not keep the program from ending.
-    if (Finished.wait_for(std::chrono::seconds(1)) == std::future_status::ready)
-        m_thread.join();
-    else
-        m_thread.detach();
+    StopAudioWorker(m_thread, *m_shared);
 }
 
 void TSdlToneOutput::Tone(double Hz)
