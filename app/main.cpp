@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program start: sound output, application, main window, dialogs, event loop.
 #include "core/CommandLine.h"
 #include "core/KsCommon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting the event list: the cost must not grow with the number of events it holds.
 #include "core/Struct.h"
 #include "ui/KsLstBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The event model's hot paths: ordered insert, an idle tick, and the time texts.
 #include "core/KsCommon.h"
 #include "core/Repeat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A command-line request's round trip against a running program's socket: connect, send,
 // the program applies it, the answer comes back and is read (and for a list, printed).
 // Targets: a command at most 20 ms; a list of 10,000 events at most 100 ms.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file: a whole load and a whole save, with N persistent events.
 #include "core/Settings.h"
 #include "tests/support/FakeSettingsTarget.h"

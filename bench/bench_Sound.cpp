@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tone generator's cost: one second of audio at 48 kHz, filled in device-sized buffers.
 // Target: under 1 % of one core, i.e. under 10 ms per second of audio.
 #include "core/KsCommon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Delay from ToneOn to the tone at the sound server, recorded from a sink's monitor; the
 // same for the first sample of a sound file, and what playing a 3-minute file costs in
 // memory and processor time beside the tones.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a program of this kind costs: a window of the main window's size with a list,
 // a notification-area icon and a one-second timer (none with --no-timer). bench/whole_program.sh
 // measures the real program against it.

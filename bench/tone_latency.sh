@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Delay from ToneOn to the tone at a sound server: starts a private PulseAudio server with a
 # null sink (it touches no server of the user's), records the sink's monitor while
 # bench_ToneLatency calls ToneOn, and prints the figures. Target: under 15 ms.

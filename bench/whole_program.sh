@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-program figures of kestrun beside the floor program (bench/prog_Floor.cpp: a bare Qt
 # window of the main window's size with a list, a notification-area icon and a 1 s timer),
 # both measured in the same run on the same virtual display:
@@ -68,7 +69,7 @@ while [ $# -gt 0 ]; do
         --rss-after) RSS_AFTER=$2; shift 2 ;;
         --startup-only) STARTUP_ONLY=1; shift ;;
         --also) ALSO+=("$2"); shift 2 ;;
-        -h|--help) sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '3,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
         *) die "unknown option $1 (see --help)" ;;
     esac
 done

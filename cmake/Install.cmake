@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts beside the program, which app/CMakeLists.txt installs into
 # <prefix>/bin with its help file in <prefix>/share/kestrun: the desktop launcher, the icon in
 # every size it is drawn in, the manual page and the package's documents. The same rules make

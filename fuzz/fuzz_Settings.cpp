@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as the settings file: the load must neither crash nor hang, the list
 // must stay sorted with one event per time, and a save and a load must give it back.
 // Saving over the file a second time after loading the first save changes no byte: any

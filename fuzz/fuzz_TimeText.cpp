@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary text as a time of day: either the conversion error, or a time of day whose
 // text form reads back as the same value.
 #include "core/Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MaskEdit.h"
 
 #include "platform/desktop/Application.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A StatusNotifierItem's menu as a host reads it over com.canonical.dbusmenu.
 #   dbusmenu.py SERVICE PATH layout        one "LABEL<TAB>enabled|disabled<TAB>visible|hidden<TAB>TOGGLE" a line
 #   dbusmenu.py SERVICE PATH click LABEL   AboutToShow, then the "clicked" event on that item

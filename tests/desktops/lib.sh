@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop-matrix harness, sourced by tests/desktops/test_*.sh, on top of the end-to-end
 # harness (tests/e2e/lib.sh): real desktop components (a session bus, panels, Wayland
 # compositors, a sound server, a session manager), each started here and ended when the

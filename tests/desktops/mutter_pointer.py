@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Drives mutter's pointer through its remote-desktop interface on the session bus, since
 # X test input reaches no window on its Xwayland. Each argument is one step:
 #   move X Y     the pointer to a screen position

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A tiny notification server for the tests: owns org.freedesktop.Notifications on the
 # session bus and writes every call it gets as one JSON line to the file it is given.
 #   notifyd.py LOG [markup] [actions]   with "markup" it says it reads markup in bodies, as

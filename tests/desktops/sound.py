@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes or measures a sound for the sound file test.
 #   sound.py write FILE SECONDS HZ LEVEL   a 44.1 kHz stereo 16-bit sine of that level (0..1)
 #   sound.py measure FILE                  of a recording (16 bit): "onset S", "end S" (the

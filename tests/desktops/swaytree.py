@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reads `swaymsg -t get_tree` output and prints each client window as
 # "NAME<TAB>SHELL<TAB>X Y W H<TAB>PID<TAB>URGENT".
 import json

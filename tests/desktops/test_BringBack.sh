@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An alarm box that went out of sight comes back: a click on its notification brings a
 # minimized box back, and one under another program's full-screen window, shown, on top
 # and with the focus; while out of sight it asks for attention. A program that ends with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # GNOME Shell with its own notification server: an alarm's box comes up on its Xwayland,
 # its critical notification is posted to the shell with the Show action, and a program that
 # ends with the box open (SIGTERM) withdraws it first; the shell then closes it (reason 3).

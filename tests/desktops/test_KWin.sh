@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # KWin with the program on its Xwayland: a minimized alarm box is brought back by a click on
 # its notification, shown and with the focus, and a program that ends with the box open
 # (SIGTERM) withdraws its notification first.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # mutter headless (GNOME's compositor) with Xwayland: with no settings the window sits
 # flush in the corner of the full-screen client area with mutter's own frame, the stored
 # position is honoured, a drag on the body moves the window by the pointer's offset, and an

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where nothing can be heard (no sound server, no device, no PC speaker), the first alarm
 # that sounds says so in its notification, once, and the log says it too; the box is as
 # always. The user otherwise finds out by missing an alarm.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A firing also posts a desktop notification when a notification server is on the
 # session bus, and withdraws it when its box is closed. The message reads as written,
 # whether the server takes plain text or markup.

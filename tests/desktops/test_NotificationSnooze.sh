@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # With snooze on, an alarm's notification carries "Snooze 10 min" and "OK" beside its default
 # action, where the server takes actions. Snooze pressed there closes the box as its own
 # button would and sets the copy ten minutes on; OK there answers the box as OK.

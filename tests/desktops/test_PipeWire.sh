@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # PipeWire with WirePlumber and no PulseAudio server: an alarm's two tones are played
 # into the default sink, recorded from it, and come out at the configured pitches, both
 # with the driver the program finds itself and with SDL_AUDIODRIVER set by the user.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # sway headless, a tiling Wayland compositor, as an unprivileged user: with Xwayland the
 # program runs on X11, without it on Wayland itself; either way its window is shown, an
 # event's box opens when it falls due, the firing is posted as a notification, and a drag

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A second start on a Wayland desktop (mutter, the program on its Xwayland) brings the
 # running program's minimized window back, shown and with the focus, and ends itself.
 source "$KESTRUN_DESKTOP_LIB"

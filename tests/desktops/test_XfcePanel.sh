@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # X11 with a session bus and xfce4-panel: the icon is a StatusNotifierItem of the
 # panel's notification area, Activate (the panel's left click) brings the window back,
 # its menu and tip reach the panel over D-Bus (window items disabled under a modal

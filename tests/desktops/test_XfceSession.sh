@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # xfce4-session: the program joins the session over XSMP, and logging out saves its
 # settings file, with the events of the open edit session, before it ends.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # xfwm4 with xfce4-panel on top: with no settings the window's frame sits flush in the
 # corner of the full-screen client area, with xfwm4's own frame (which it first pulls back
 # onto the screen itself), and without a title bar the corner is where it is with no panel.

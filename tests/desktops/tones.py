@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reads a recorded WAV file and prints the steady tones in it, one "START LENGTH HZ" line
 # each (seconds, seconds, Hz): the signal is cut into 10 ms frames, neighbouring frames
 # of about the same pitch make one tone, and each tone's frequency is measured over its

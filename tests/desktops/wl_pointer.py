@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A pointer for a headless wlroots compositor (sway), which has no input device of its
 # own: a virtual pointer (wlr-virtual-pointer-unstable-v1) spoken straight over the
 # Wayland socket, no bindings needed. Steps, one an argument group:

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Reads what a screen reader sees of the running program over the AT-SPI bus.
 #   atspi_tree.py rows PID          the event list's rows: "name focused selected", one a line
 #   atspi_tree.py extents PID ROW   the row's place on the screen: "x y width height"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end harness, sourced by tests/e2e/test_*.sh.
 #
 # Each test gets a display of its own: Xvfb on a free display number, openbox as the

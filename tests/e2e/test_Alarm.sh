@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Events due a few seconds after start open "Timer message!" boxes that stack, each
 # within milliseconds of its second.
 source "$KESTRUN_E2E_LIB"

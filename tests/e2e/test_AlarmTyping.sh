@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Someone types into another program's window while an alarm falls due: the box comes up
 # on top and asks for attention, but never takes the keyboard, so every key reaches the
 # window it was typed into and the box stays open. Given the focus (as Alt+Tab or a click

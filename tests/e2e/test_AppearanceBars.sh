@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Hiding the title bar and the menu bar through the Appearance dialog changes only the
 # main window's height: its outer top left corner stays where it is. (Without the menu
 # the dialog is out of reach; the double click brings the bars back, see test_Chrome.)

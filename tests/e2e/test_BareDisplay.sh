@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A bare X server: no window manager, no notification area, no audio device. The
 # program starts, shows its main window, fires its events in boxes that can be
 # answered, and saves at the end.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window drag moves the window on release; a double click on the body hides and
 # shows the title bar and the menu bar with the client area kept in its place; the
 # settings keep where the window was left.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The command line: help and version without a display, bad lines changing nothing, and
 # add, list, remove and quit with the program running and with none (a changing command
 # then starts it in the notification area and hands it the command).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # With no settings file the main window's frame sits exactly in the bottom right corner
 # of the full-screen client area (the free area less a title bar's height), with the
 # window manager's real frame, not the style's guess of it. A stored position is kept

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A settings file written on another system: Windows-1252 text with CR LF line ends.
 # The program reads it, fires its events, and writes the text back as UTF-8 with the
 # characters it held, one line per key; the file as it was is kept beside it.

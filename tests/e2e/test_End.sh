@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # SIGTERM saves the settings and ends the program at once; closing the main window
 # saves them too.
 source "$KESTRUN_E2E_LIB"

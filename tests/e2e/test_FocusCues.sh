@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The focus cues survive the double click that hides and shows the bars: the list's dotted
 # rectangle around the focused row, and the frame of a button reached with Tab.
 source "$KESTRUN_E2E_LIB"

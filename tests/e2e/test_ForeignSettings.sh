@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Settings files made or edited by other programs: a section line without its "]", and a
 # file saved as UTF-16. The program reads what it can use, says once what it could not
 # keep, keeps the old file as Kestrun.ini.bak at its first save, and its save is one that

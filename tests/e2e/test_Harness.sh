@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The end-to-end harness itself, driven with a plain X client (xmessage) instead of
 # the program: display, window manager and tray start; windows are found, measured,
 # typed into and clicked; signals and exits are seen; waits end in time; a missing

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main window at start, put into the notification area by OK and brought back by
 # a left click on the icon.
 source "$KESTRUN_E2E_LIB"

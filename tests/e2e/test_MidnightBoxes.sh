@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Boxes left open across midnight: the program's clock starts at 23:59:50 (faketime).
 # The box of 23:59:55 stays open while the day changes and 00:00:05 opens on top; once
 # both are closed, nothing fires a second time and the periodic event keeps its rhythm.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # No display of any kind: the program says so in one line and ends with status 1,
 # for every way of having none (nothing set, a display that is gone, a platform named
 # by the user that cannot start). Qt on its own would abort.

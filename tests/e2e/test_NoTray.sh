@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Without a notification area OK minimizes the window, so it stays reachable.
 source "$KESTRUN_E2E_LIB"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An event made with New Event and accepted with OK is in the settings file at once: the
 # program killed right after (a crash, a power cut) loses nothing.
 source "$KESTRUN_E2E_LIB"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package end to end. The package is built from this build tree (CPack), checked
 # (lintian, its dependencies against the archive) and unpacked into a private root, so the
 # machine's own /usr stays as it is and tests running side by side do not meet. The

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Saves that cannot be written: a read-only directory, a read-only file, a file-size
 # limit and a full disk. Each shows the error box with the file's full path, leaves the
 # old file byte for byte, and the program keeps running with its events, which a later

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a screen reader hears, read over a real AT-SPI bus in a session bus of the test's
 # own: the event list's rows with their times, the row the user focused (found and clicked
 # through the bus's own coordinates), and an alarm box announced as an alert with its text.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A logout through the session manager (XSMP, a minimal manager of the test's own). The
 # manager asks the program to save; the program saves and goes on running, since the
 # logout may still be cancelled (another program's "save changes?"). Cancelled, the alarms

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Snooze under a faked clock (a constant offset from 08:00:50). The alarm of 08:00:55 is
 # snoozed for a minute with Alt+S; its copy fires once a minute later in the same run and is
 # snoozed again; the second copy is in the settings file after the program ends (dated, in

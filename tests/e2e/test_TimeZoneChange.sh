@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The system's time zone changes while the program runs, the way timedatectl changes it (a
 # new link renamed over /etc/localtime): the program notices without polling, its sleeping
 # timer wakes for the new zone's local time, and events fire at their local time there. An

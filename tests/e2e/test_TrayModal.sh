@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A left press on the notification icon brings the main window back while a modal window
 # is open: with the window put away by OK and an alarm box up, and with Sound Options up
 # and the window minimized through the window manager. The modal window stays on top.

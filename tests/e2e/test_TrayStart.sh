@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --tray starts with only the notification icon: no window until the icon's left click.
 # The icon's menu (right click) and tip; "Start at Login" writes an autostart entry for the
 # running copy (a folder of one's own whose name needs quoting), which a session's launcher

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An event for Monday to Friday fires on a Friday and not on the Saturday after; one for
 # the weekend fires on that Saturday. The program's clock starts on Friday 2026-12-25 at
 # 23:59:50 (faketime), the rules come from the settings file's Repeat section.

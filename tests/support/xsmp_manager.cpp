@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A minimal X session manager for end-to-end tests: one client at a time, driven by
 // commands on standard input, reporting what the client does on standard output.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autostart entry: its Exec line by the desktop entry rules, written and removed in a
 // private XDG_CONFIG_HOME.
 #include "core/Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile text in messages and font names goes through a save and a load without
 // adding a key, a section or a line: the file holds exactly the program's keys, and
 // each text comes back as the reader's rules make it (line breaks and NULs blanked,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inputs the fuzzers found, kept as regression files and run through the same steps
 // as the fuzz targets: a settings file loads into a sorted list with one event per time
 // and survives a save and a load, and saving over the saved file again changes no byte;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification icon's tip: which event fires next, and how the tip names its day.
 #include "core/NextAlarm.h"
 #include "core/Repeat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the sleeping timer wakes: the next tick that can do anything. The table pins the
 // rules; the equivalence runs below prove that skipping every other tick changes nothing.
 #include "core/DayTime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quick alarms ("Alarm in"): one-off events a length from now, at a free second.
 #include "core/DayTime.h"
 #include "core/QuickAlarm.h"

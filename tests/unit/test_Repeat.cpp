@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the days an event fires on, and how each day's state follows from them.
 #include "core/DayTime.h"
 #include "core/Repeat.h"

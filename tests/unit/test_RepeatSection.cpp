@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The events' rules in the settings file: the "Repeat" section, just before "Events".
 #include "core/Repeat.h"
 #include "core/Settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save killed at any moment leaves the settings file whole: either the version before
 // the save or the one after it, never a mix. A child process saves in a loop and is
 // killed with SIGKILL after a random delay; the file is then read back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A save that runs into the file-size limit (the way a full disk fails a write, but
 // reachable without privileges) raises the write error and leaves the old file as it
 // was. The limit is set in a child process so that it touches nothing else.

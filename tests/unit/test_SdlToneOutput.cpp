@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/AlarmSound.h"
 #include "platform/audio/SdlApi.h"
 #include "platform/audio/SdlToneOutput.h"

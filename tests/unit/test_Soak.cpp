@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Weeks of simulated time: every event must fire exactly at the seconds its kind says,
 // with boxes left open (nested ticks), deletions and disables between ticks, a save and
 // restart every day, and the clock jumping.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology reads of the event list and the alarm box, through Qt's
 // accessibility interfaces and the events they send, on the offscreen platform.
 #include "core/Struct.h"

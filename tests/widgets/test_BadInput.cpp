@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alarm box shows whatever an event's message holds literally: markup, line breaks,
 // control characters, broken text and right-to-left script, in a box that fits the screen.
 #include "platform/desktop/MessageBoxes.h"

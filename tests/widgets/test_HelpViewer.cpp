@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window over the program's own help file, on the offscreen platform.
 #include "platform/desktop/HelpViewer.h"
 #include "core/EditSession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The event list control and its frame, driven through real window input on the offscreen platform.
 #include "core/Struct.h"
 #include "platform/desktop/SystemColors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/AlarmPool.h"
 #include "core/KsCommon.h"
 #include "core/Repeat.h"

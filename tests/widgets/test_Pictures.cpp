@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compiled-in pictures: every name and size the windows ask for is there and is our own drawing.
 #include "ui/Pictures.h"
 

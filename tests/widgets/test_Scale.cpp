@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window at twice the pixel density: the same layout in logical pixels, every text
 // whole inside its control, the pictures drawn from their large renderings, and a name for
 // every control a listener reaches.

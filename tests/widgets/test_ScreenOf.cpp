@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run on offscreen platforms of several screens (tests/CMakeLists.txt gives them): a large
 // primary screen beside a smaller one, and one screen a little wider than 1024 pixels, where
 // QMessageBox keeps a box narrower than half the screen plus its icon.

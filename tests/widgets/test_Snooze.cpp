@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/Application.h"
 #include "platform/desktop/MessageBoxes.h"
 #include "support/Events.h"

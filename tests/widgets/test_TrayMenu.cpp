@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification icon's menu and tip, on the offscreen platform.
 #include "core/Settings.h"
 #include "platform/desktop/Application.h"
