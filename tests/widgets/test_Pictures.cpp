@@ -34,6 +34,35 @@ TEST(PicturesTest, EveryButtonHasItsNormalAndItsOwnDisabledPicture)
     EXPECT_TRUE(ButtonIcon("no such picture").isNull());
 }
 
+// The pictures are decoded at first use; what they hand out is what an icon built from the
+// files at once hands out, at every size and ratio a button may ask for.
+TEST(PicturesTest, ButtonPicturesDrawAsAnIconBuiltFromTheirFiles)
+{
+    for (const char *Name : {"new", "ok", "nosound"}) {
+        SCOPED_TRACE(Name);
+        const QString Base = QStringLiteral(":/btn_") + QLatin1String(Name);
+        QIcon Eager;
+        for (const QString &Scale : {QString(), QStringLiteral("@2x")}) {
+            Eager.addPixmap(QPixmap(Base + Scale + QStringLiteral(".png")), QIcon::Normal);
+            Eager.addPixmap(QPixmap(Base + QStringLiteral("_disabled") + Scale + QStringLiteral(".png")), QIcon::Disabled);
+        }
+        const QIcon Icon = ButtonIcon(Name);
+        EXPECT_EQ(Icon.availableSizes(QIcon::Disabled), Eager.availableSizes(QIcon::Disabled));
+        for (QIcon::Mode Mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+            for (int Side : {12, 16, 24, 32, 48}) {
+                for (qreal Ratio : {1.0, 1.5, 2.0}) {
+                    SCOPED_TRACE(testing::Message() << Mode << " " << Side << " @" << Ratio);
+                    const QPixmap Got = Icon.pixmap(QSize(Side, Side), Ratio, Mode);
+                    const QPixmap Want = Eager.pixmap(QSize(Side, Side), Ratio, Mode);
+                    EXPECT_EQ(Got.devicePixelRatio(), Want.devicePixelRatio());
+                    EXPECT_EQ(Argb(Got.toImage()), Argb(Want.toImage()));
+                }
+                EXPECT_EQ(Icon.actualSize(QSize(Side, Side), Mode), Eager.actualSize(QSize(Side, Side), Mode));
+            }
+        }
+    }
+}
+
 TEST(PicturesTest, ProgramIconHasEverySizeDrawnForItself)
 {
     const QList<QSize> Expected = {{16, 16}, {22, 22}, {24, 24},   {32, 32},
