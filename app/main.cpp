@@ -203,13 +203,13 @@ int main(int argc, char **argv)
         TMainFormRequests Requests(MainForm, Clock);
         Instance.SetHandler([&Requests](const QByteArray &Request) { return AnswerRequest(Request, Requests); });
         MainForm.FormCreate();
-        MainForm.CreateDialogs();
         // Shown whatever StartMinimized holds: that setting is only kept and written back.
         // --tray (a start at login) leaves only the icon, as OK would.
         if (Line.Tray)
             MainForm.StartInTray();
         else
             MainForm.show();
+        MainForm.CreateDialogsLater();
         Result = App.exec();
         Instance.SetHandler({});
     }

@@ -288,10 +288,51 @@ void TMainForm::FormCreate()
 
 void TMainForm::CreateDialogs()
 {
-    OptionsForm = new TOptionsForm(Coords.SoundX, Coords.SoundY, this);
-    AlarmParametersForm = new TAlarmParametersForm(AlarmListView, m_clock, Coords.EditX, Coords.EditY, this);
-    AboutForm = new TAboutForm(Coords.AboutX, Coords.AboutY, this);
-    AppearanceForm = new TAppearanceForm(Coords.OptX, Coords.OptY, this);
+    if (!OptionsForm)
+        OptionsForm = new TOptionsForm(Coords.SoundX, Coords.SoundY, this);
+    if (!AlarmParametersForm)
+        AlarmParametersForm = new TAlarmParametersForm(AlarmListView, m_clock, Coords.EditX, Coords.EditY, this);
+    if (!AboutForm)
+        AboutForm = new TAboutForm(Coords.AboutX, Coords.AboutY, this);
+    if (!AppearanceForm)
+        AppearanceForm = new TAppearanceForm(Coords.OptX, Coords.OptY, this);
+}
+
+namespace {
+
+// Runs a step once a window is first exposed, after the drawing that exposure brings.
+class TOnceExposed : public QObject
+{
+public:
+    TOnceExposed(QWindow *Window, std::function<void()> Then) : QObject(Window), m_then(std::move(Then))
+    {
+        Window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Expose && static_cast<QWindow *>(Watched)->isExposed()) {
+            QTimer::singleShot(0, parent(), m_then);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void TMainForm::CreateDialogsLater()
+{
+    // A third of what the start did before the first window was these four dialogs, which
+    // a start at login may never open. Whatever opens one sooner makes them at that moment.
+    const auto Create = [this] { CreateDialogs(); };
+    QWindow *Window = windowHandle();
+    if (isVisible() && Window && !Window->isExposed())
+        new TOnceExposed(Window, Create);
+    else
+        QTimer::singleShot(0, this, Create);
 }
 
 // ---------------------------------------------------------------- the tick
@@ -489,6 +530,7 @@ QString TMainForm::AlarmListViewGetItemText(TAlarmList *AList, int32_t Index)
 
 void TMainForm::NewButtonClick()
 {
+    CreateDialogs();
     AlarmParametersForm->EditedAlarm = Session->beginNew();
     const int Result = ExecModal(AlarmParametersForm);
     Session->endNew(Result == QDialog::Accepted);
@@ -497,6 +539,7 @@ void TMainForm::NewButtonClick()
 
 void TMainForm::EditButtonClick()
 {
+    CreateDialogs();
     AlarmParametersForm->EditedAlarm = Session->beginEdit();
     {
         // endEdit reads the event, which may have fired and left the list meanwhile:
@@ -554,6 +597,7 @@ void TMainForm::Exit1Click()
 
 void TMainForm::About1Click()
 {
+    CreateDialogs();
     ExecModal(AboutForm);
 }
 
@@ -569,6 +613,7 @@ void TMainForm::HelpButtonClick()
 
 void TMainForm::Sound1Click()
 {
+    CreateDialogs();
     OptionsForm->LoadFrom(Sound.Tone1, Sound.Tone2, Sound.Duration);
     OptionsForm->LoadSoundFrom(Sound.SoundFile, Sound.Volume, Sound.FadeIn);
     if (ExecModal(OptionsForm) == QDialog::Accepted) {
@@ -579,6 +624,7 @@ void TMainForm::Sound1Click()
 
 void TMainForm::Appearance1Click()
 {
+    CreateDialogs();
     TAppearanceForm *F = AppearanceForm;
     F->MainWindowColor = m_panelColor;
     F->ListColor = AlarmListView->Color();
