@@ -209,7 +209,7 @@ int main(int argc, char **argv)
             MainForm.StartInTray();
         else
             MainForm.show();
-        MainForm.CreateDialogsLater();
+        // The dialogs are made when one is first opened: a start at login may never need them.
         Result = App.exec();
         Instance.SetHandler({});
     }

@@ -51,7 +51,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <functional>
 #include <iterator>
 #include <tuple>
 #include <utility>
@@ -296,43 +295,6 @@ void TMainForm::CreateDialogs()
         AboutForm = new TAboutForm(Coords.AboutX, Coords.AboutY, this);
     if (!AppearanceForm)
         AppearanceForm = new TAppearanceForm(Coords.OptX, Coords.OptY, this);
-}
-
-namespace {
-
-// Runs a step once a window is first exposed, after the drawing that exposure brings.
-class TOnceExposed : public QObject
-{
-public:
-    TOnceExposed(QWindow *Window, std::function<void()> Then) : QObject(Window), m_then(std::move(Then))
-    {
-        Window->installEventFilter(this);
-    }
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        if (Event->type() == QEvent::Expose && static_cast<QWindow *>(Watched)->isExposed()) {
-            QTimer::singleShot(0, parent(), m_then);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
-
-} // namespace
-
-void TMainForm::CreateDialogsLater()
-{
-    // A third of what the start did before the first window was these four dialogs, which
-    // a start at login may never open. Whatever opens one sooner makes them at that moment.
-    const auto Create = [this] { CreateDialogs(); };
-    QWindow *Window = windowHandle();
-    if (isVisible() && Window && !Window->isExposed())
-        new TOnceExposed(Window, Create);
-    else
-        QTimer::singleShot(0, this, Create);
 }
 
 // ---------------------------------------------------------------- the tick

@@ -51,12 +51,9 @@ public:
     // Runs the creation steps that follow construction: the end-of-session hook, the
     // help file, today's date, the settings and the notification icon.
     void FormCreate();
-    // The dialogs, created once in their order after the main window; each use creates
-    // them first if they are not there yet.
+    // The dialogs, created once in their order after the main window. The program's start
+    // leaves them to their first use: each use creates them first if they are not there yet.
     void CreateDialogs();
-    // The program's start: the dialogs are made once the window is on the screen (or at
-    // the first event loop turn when it is not shown), not before its first drawing.
-    void CreateDialogsLater();
 
     // Settings held by the window itself.
     TSoundSettings Sound;

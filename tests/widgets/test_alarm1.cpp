@@ -245,45 +245,38 @@ TEST_F(alarm1, WindowAsDesigned)
     EXPECT_EQ(Form->Panel1->frameShadow(), QFrame::Raised);
 }
 
-// At start the dialogs come after the window's first drawing, in their order; a use that
-// comes first (a request, the tray menu) makes them then, at their stored places.
-TEST_F(alarm1, DialogsAreMadeOnceTheWindowIsUpOrAtTheirFirstUse)
+// At start the dialogs are left to their first use (a menu item, the tray menu, a request),
+// which makes all four then, in their order and at their stored places.
+TEST_F(alarm1, DialogsAreMadeAtTheirFirstUse)
 {
-    for (bool UsedFirst : {false, true}) {
-        SCOPED_TRACE(UsedFirst ? "used first" : "after the window");
-        auto F = std::make_unique<TMainForm>(Clock, IniPath());
-        F->FormCreate();
-        F->Timer->stop();
-        TDialogCoords Stored = F->GetStoredCoords();
-        Stored.SoundX = 123;
-        Stored.SoundY = 45;
-        F->SetStoredCoords(Stored);
-        EXPECT_EQ(F->OptionsForm, nullptr);
-        EXPECT_EQ(F->GetDialogPositions().SoundX, 123) << "the stored place of a dialog not made yet";
-        if (UsedFirst) {
-            RunModal([&] { F->Sound1Click(); }, [&](QDialog *Dialog) {
-                EXPECT_EQ(Dialog, F->OptionsForm);
-                Dialog->reject();
-            });
-        } else {
-            F->show();
-            F->CreateDialogsLater();
-            EXPECT_EQ(F->OptionsForm, nullptr) << "not before the window is drawn";
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(F.get()));
-            QTRY_VERIFY(F->AppearanceForm != nullptr);
-        }
-        ASSERT_NE(F->OptionsForm, nullptr);
-        EXPECT_EQ(F->OptionsForm->pos(), QPoint(123, 45));
-        // Made in their order: the children list keeps it.
-        const QObjectList &Children = F->children();
-        const auto At = [&](QObject *O) { return Children.indexOf(O); };
-        EXPECT_LT(At(F->OptionsForm), At(F->AlarmParametersForm));
-        EXPECT_LT(At(F->AlarmParametersForm), At(F->AboutForm));
-        EXPECT_LT(At(F->AboutForm), At(F->AppearanceForm));
-        QDialog *Options = F->OptionsForm;
-        F->CreateDialogs();
-        EXPECT_EQ(F->OptionsForm, Options) << "made once";
-    }
+    auto F = std::make_unique<TMainForm>(Clock, IniPath());
+    F->FormCreate();
+    F->Timer->stop();
+    TDialogCoords Stored = F->GetStoredCoords();
+    Stored.SoundX = 123;
+    Stored.SoundY = 45;
+    F->SetStoredCoords(Stored);
+    F->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(F.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F->OptionsForm, nullptr);
+    EXPECT_EQ(F->GetDialogPositions().SoundX, 123) << "the stored place of a dialog not made yet";
+    RunModal([&] { F->Sound1Click(); }, [&](QDialog *Dialog) {
+        EXPECT_EQ(Dialog, F->OptionsForm);
+        Dialog->reject();
+    });
+    ASSERT_NE(F->OptionsForm, nullptr);
+    EXPECT_EQ(F->OptionsForm->pos(), QPoint(123, 45));
+    // Made in their order: the children list keeps it.
+    const QObjectList &Children = F->children();
+    const auto At = [&](QObject *O) { return Children.indexOf(O); };
+    ASSERT_NE(F->AppearanceForm, nullptr);
+    EXPECT_LT(At(F->OptionsForm), At(F->AlarmParametersForm));
+    EXPECT_LT(At(F->AlarmParametersForm), At(F->AboutForm));
+    EXPECT_LT(At(F->AboutForm), At(F->AppearanceForm));
+    QDialog *Options = F->OptionsForm;
+    F->CreateDialogs();
+    EXPECT_EQ(F->OptionsForm, Options) << "made once";
 }
 
 TEST_F(alarm1, ControlsAtTheirPlacesWithTheirCaptions)
