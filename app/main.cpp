@@ -141,6 +141,13 @@ int main(int argc, char **argv)
         break;
     }
 
+    // What a launcher gives this start for its window: no program started from here may
+    // take it for its own. When a program already runs, its window is the one shown.
+    const QByteArray Token = qgetenv("XDG_ACTIVATION_TOKEN");
+    const QByteArray StartupId = qgetenv("DESKTOP_STARTUP_ID");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+
     // Beside the program while its folder is writable, else per user. The folder is made
     // first, so that the lock and the socket are named after its real path.
     const TSettingsLocation Settings = SettingsLocation();
@@ -155,8 +162,14 @@ int main(int argc, char **argv)
     TSingleInstance Instance(Settings.Path);
     TRequest Ping;
     Ping.Verb = TRequest::Ping;
-    const QByteArray Ask = Line.Tray ? EncodeRequest(Ping) : TSingleInstance::ShowRequest();
-    switch (Instance.Claim(Ask, nullptr, TSingleInstance::DefaultWaitMs, SayWaiting)) {
+    // The launcher's token goes with the show request; a program from before it knew
+    // tokens drops that request, and is then sent the plain one, which every version answers.
+    const std::optional<TRequest> Show =
+        ShowRequestFor(QString::fromLatin1(Token), QString::fromLatin1(StartupId));
+    const QByteArray Plain = TSingleInstance::ShowRequest();
+    const QByteArray Ask = Line.Tray ? EncodeRequest(Ping) : Show ? EncodeRequest(*Show) : Plain;
+    switch (Instance.Claim(Ask, nullptr, TSingleInstance::DefaultWaitMs, SayWaiting,
+                           Line.Tray ? QByteArray() : Plain)) {
     case TSingleInstance::Answered:
         return 0;
     case TSingleInstance::NoAnswer:
@@ -174,6 +187,11 @@ int main(int argc, char **argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", Platform.Platforms);
+    // This start's own window takes them as Qt does.
+    if (!Token.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", Token);
+    if (!StartupId.isEmpty())
+        qputenv("DESKTOP_STARTUP_ID", StartupId);
 
     TApplication App(argc, argv);
     // Requests wait in the socket until the event loop runs.

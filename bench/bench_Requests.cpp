@@ -30,6 +30,7 @@ public:
     TDateTime Today() const override { return 46000; }
     void Save() override {}
     void Quit() override {}
+    void Show(const QString &, const QString &) override {}
 };
 
 // The running program: a socket server with its own event loop on a thread of its own.

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -26,6 +27,7 @@ struct TVerbName
 constexpr TVerbName VerbNames[] = {
     {TRequest::Add, "add"}, {TRequest::In, "in"}, {TRequest::List, "list"},
     {TRequest::Remove, "remove"}, {TRequest::Quit, "quit"}, {TRequest::Ping, "ping"},
+    {TRequest::Show, "show"},
 };
 
 QByteArray Encoded(const QString &Value)
@@ -182,6 +184,26 @@ private:
 
 TRequestHost::~TRequestHost() = default;
 
+bool IsActivationToken(const QString &Text)
+{
+    if (Text.isEmpty() || Text.size() > MaxActivationTokenLength)
+        return false;
+    return std::all_of(Text.begin(), Text.end(), [](QChar C) { return C.unicode() > 0x20 && C.unicode() < 0x7f; });
+}
+
+std::optional<TRequest> ShowRequestFor(const QString &Token, const QString &StartupId)
+{
+    TRequest R;
+    R.Verb = TRequest::Show;
+    if (IsActivationToken(Token))
+        R.Token = Token;
+    if (IsActivationToken(StartupId))
+        R.StartupId = StartupId;
+    if (R.Token.isEmpty() && R.StartupId.isEmpty())
+        return std::nullopt;
+    return R;
+}
+
 QList<TListedEvent> ReadStoredEvents(const QString &Path, TDateTime Now)
 {
     TEventsOnly Target(Now);
@@ -228,6 +250,12 @@ QByteArray EncodeRequest(const TRequest &R)
             Field("rule", Encoded(R.Rule));
         if (R.Once)
             Field("once", "1");
+    }
+    if (R.Verb == TRequest::Show) {
+        if (!R.Token.isEmpty())
+            Field("token", Encoded(R.Token));
+        if (!R.StartupId.isEmpty())
+            Field("startup", Encoded(R.StartupId));
     }
     return Line + '\n';
 }
@@ -277,6 +305,11 @@ std::optional<TRequest> DecodeRequest(const QByteArray &Line)
                 return std::nullopt;
         } else if (Key == "once" && R.Verb == TRequest::Add && Value == "1") {
             R.Once = true;
+        } else if ((Key == "token" || Key == "startup") && R.Verb == TRequest::Show) {
+            const QString Token = Decoded(Value);
+            if (!IsActivationToken(Token))
+                return std::nullopt;
+            (Key == "token" ? R.Token : R.StartupId) = Token;
         } else if (Key == "flags" && Adds) {
             HasFlags = true;
             R.Persistent = false;
@@ -459,6 +492,9 @@ QByteArray AnswerRequest(const QByteArray &Line, TRequestHost &Host)
     switch (R.Verb) {
     case TRequest::Ping:
         return Status(true, QStringLiteral("running"));
+    case TRequest::Show:
+        Host.Show(R.Token, R.StartupId);
+        return Status(true, QStringLiteral("shown"));
     case TRequest::List: {
         const TAlarmList *List = Events.ItemList();
         const int32_t N = List ? List->Count() : 0;

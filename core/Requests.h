@@ -29,6 +29,7 @@ struct TRequest
         Remove,
         Quit,
         Ping, // is anyone there: a start with --tray while the program runs
+        Show, // a plain second start: bring the window back
     };
 
     TVerb Verb = List;
@@ -42,12 +43,25 @@ struct TRequest
     QString Period; // Add: hh:mm:ss; empty when the event does not repeat
     QString Rule;   // Add: the days as the settings file stores them ("Mon,Fri", "2027-01-15"); empty: every day
     bool Once = false; // Add: the next date its time comes
+    // Show: what the launcher gave the second start for its window, Wayland's activation
+    // token and X11's startup id; either may be empty.
+    QString Token;
+    QString StartupId;
 
     bool operator==(const TRequest &) const = default;
 };
 
 // The longest message an event holds, as the event dialog's field takes it.
 constexpr int MaxMessageLength = 255;
+
+// The longest activation token or startup id handed on.
+constexpr int MaxActivationTokenLength = 512;
+// Whether a launcher's token may be handed on: not empty, at most MaxActivationTokenLength
+// printable ASCII characters, no blank. It comes from another process and stays opaque.
+bool IsActivationToken(const QString &Text);
+// A second start's show request with the launcher's token and startup id, each left out
+// when it is no token; nothing when neither is left (the plain show request serves then).
+std::optional<TRequest> ShowRequestFor(const QString &Token, const QString &StartupId);
 
 QByteArray EncodeRequest(const TRequest &Request);
 // Nothing for a line that is not a request of this version, or not well-formed.
@@ -87,6 +101,8 @@ public:
     virtual void Save() = 0;
     // Saves and ends the program once the answer has gone. Raises the write error.
     virtual void Quit() = 0;
+    // Brings the window back, with what the second start's launcher gave it (either may be empty).
+    virtual void Show(const QString &Token, const QString &StartupId) = 0;
 };
 
 // Runs one request line; the answer is empty for a line that is no request (the

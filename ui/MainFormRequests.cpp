@@ -4,6 +4,7 @@
 #include "ui/KsLstBox.h"
 #include "ui/alarm1.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 
 TEventListControl &TMainFormRequests::Events()
@@ -40,4 +41,12 @@ void TMainFormRequests::Quit()
     // ends the program as the menu's Exit does, once the answer has gone.
     m_form.SaveSettings();
     QTimer::singleShot(0, &m_form, [Form = &m_form] { Form->close(); });
+}
+
+void TMainFormRequests::Show(const QString &Token, const QString &StartupId)
+{
+    // A Wayland window takes only the compositor's activation token; under X11 the startup
+    // id is the window manager's, and under Xwayland the compositor knows the token as one.
+    const bool Wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    m_form.BringBack(Wayland || StartupId.isEmpty() ? Token : StartupId);
 }

@@ -19,6 +19,7 @@ public:
     TDateTime Today() const override;
     void Save() override;
     void Quit() override;
+    void Show(const QString &Token, const QString &StartupId) override;
 
 private:
     TMainForm &m_form;

@@ -820,11 +820,18 @@ void TMainForm::WMTrayIcon(int MouseMessage)
 {
     if (MouseMessage != TTrayIcon::LeftButtonDown)
         return;
-    BringToFront(*this);
+    BringBack();
+}
+
+void TMainForm::BringBack(const QString &Token)
+{
+    // An open modal window stays in front of it and keeps the keyboard, so the token,
+    // good for one activation, is the modal window's.
+    QWidget *Modal = QApplication::activeModalWidget();
+    BringToFront(*this, Modal ? QString() : Token);
     showNormal();
-    // An open modal window stays in front of it and keeps the keyboard.
-    if (QWidget *Modal = QApplication::activeModalWidget())
-        BringToFront(*Modal);
+    if (Modal)
+        BringToFront(*Modal, Token);
 }
 
 // ---------------------------------------------------------------- chrome

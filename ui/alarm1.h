@@ -120,6 +120,9 @@ public:
     bool TrayIconShown() const;
     // Hands the tray icon's left press to the window.
     void WMTrayIcon(int MouseMessage);
+    // The window, and an open modal window in front of it, brought back to the user;
+    // Token is the one a second start's launcher gave it (may be empty).
+    void BringBack(const QString &Token = {});
     // The icon's tip: "Kestrun" and the event that fires next. Follows the list, each
     // firing and midnight, which all pass through ScheduleTimer.
     void UpdateTrayTip();

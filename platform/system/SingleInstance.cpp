@@ -255,8 +255,10 @@ TSingleInstance::TLock TSingleInstance::TryLock()
 }
 
 TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray &Request, QByteArray *Answer, int WaitMs,
-                                               const std::function<void(long long Pid)> &Waiting)
+                                               const std::function<void(long long Pid)> &Waiting,
+                                               const QByteArray &Fallback)
 {
+    QByteArray Asked = Request;
     const QDeadlineTimer Deadline(WaitMs);
     const QDeadlineTimer Quiet(qMin(WaitMs, QuietWaitMs));
     bool Said = false;
@@ -277,11 +279,16 @@ TSingleInstance::TClaim TSingleInstance::Claim(const QByteArray &Request, QByteA
         const TOwnerNote Note = ReadOwnerNote(LockPath(m_settingsPath));
         Pid = Note.Pid;
         const QString Path = Note.Socket.isEmpty() ? m_socketPath : Note.Socket;
-        const TExchange R = Exchange(Path, Request, Answer, Deadline, SayOnce);
+        const TExchange R = Exchange(Path, Asked, Answer, Deadline, SayOnce);
         if (R == TExchange::Answered) {
             qCInfo(lcUi, "single instance: asked the running program (process %lld): %s", Pid,
-                   Request.trimmed().constData());
+                   Asked.trimmed().constData());
             return Answered;
+        }
+        if (R == TExchange::Dropped && !Fallback.isEmpty() && Asked != Fallback) {
+            qCInfo(lcUi, "single instance: process %lld does not take %s", Pid, Request.trimmed().constData());
+            Asked = Fallback;
+            continue;
         }
         // Not listening yet (still starting), or on its way out: it keeps the lock until
         // it has ended, and then this start takes over.

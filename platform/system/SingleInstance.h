@@ -50,9 +50,10 @@ public:
     // Takes the lock when it is free; otherwise sends Request (one line) to the owner and
     // waits at most WaitMs for its answer, trying again while the owner is not listening
     // yet or is on its way out. Waiting runs once, with the owner's process id, when
-    // the wait lasts longer than a moment.
+    // the wait lasts longer than a moment. An owner that drops Request unanswered (an
+    // older program that does not know it) is sent Fallback instead, when there is one.
     TClaim Claim(const QByteArray &Request, QByteArray *Answer = nullptr, int WaitMs = DefaultWaitMs,
-                 const std::function<void(long long Pid)> &Waiting = {});
+                 const std::function<void(long long Pid)> &Waiting = {}, const QByteArray &Fallback = {});
     // The owner starts taking requests.
     bool Listen();
     // Claim with the show request, then Listen when this start is the owner. True: this

@@ -39,6 +39,8 @@ public:
         Save();
         ++Quits;
     }
+    void Show(const QString &Token, const QString &StartupId) override { Shown << Token + u'|' + StartupId; }
+    QStringList Shown;
 
     QByteArray Ask(const TRequest &R) { return AnswerRequest(EncodeRequest(R).chopped(1), *this); }
     QStringList Times() const
@@ -95,9 +97,11 @@ TEST(Requests, EveryRequestSurvivesTheLine)
     In.Message = QStringLiteral("tea");
     TRequest Remove = Verb(TRequest::Remove);
     Remove.Time = QStringLiteral("07:05:00");
+    TRequest Show = *ShowRequestFor(QStringLiteral("kwin-3"), QStringLiteral("launcher-42_TIME1234%x=y"));
+    TRequest ShowX11 = *ShowRequestFor({}, QStringLiteral("a_TIME5"));
     for (const TRequest &R :
          {Full, Weekdays, Dated, Once, Plain, In, Remove, Verb(TRequest::List), Verb(TRequest::Quit),
-          Verb(TRequest::Ping)}) {
+          Verb(TRequest::Ping), Show, ShowX11}) {
         const QByteArray Line = EncodeRequest(R);
         SCOPED_TRACE(Line.toStdString());
         ASSERT_TRUE(Line.endsWith('\n'));
@@ -140,12 +144,57 @@ TEST(Requests, MalformedLinesAreNoRequests)
              "kestrun 2 add time=07:00:00 flags=p message= rule=Mon once=1",
              "kestrun 2 add time=07:00:00 flags=p message= once=yes",
              "kestrun 2 in seconds=60 flags=- message= rule=Mon",
+             "kestrun 2 show token=",
+             "kestrun 2 show token=a%20b",
+             "kestrun 2 show token=a%0Ab",
+             "kestrun 2 show token=a%00",
+             "kestrun 2 show startup=%C3%A9t%C3%A9",
+             "kestrun 2 show token=a token=b",
+             "kestrun 2 show seconds=5",
+             "kestrun 2 ping token=a",
          }) {
         SCOPED_TRACE(Line);
         EXPECT_FALSE(DecodeRequest(QByteArray(Line)));
         TFakeHost Host;
         EXPECT_TRUE(AnswerRequest(QByteArray(Line), Host).isEmpty()) << "dropped unanswered";
         EXPECT_EQ(Host.Saves + Host.Quits, 0);
+    }
+}
+
+TEST(Requests, ALaunchersTokenIsHandedOnOnlyWhenItIsOne)
+{
+    const QString Longest(MaxActivationTokenLength, u'x');
+    struct TCase
+    {
+        QString Token, StartupId;
+        std::optional<QString> Sent; // "token|startup" as the running program gets them
+    };
+    const TCase Cases[] = {
+        {QStringLiteral("kwin-1"), {}, QStringLiteral("kwin-1|")},
+        {{}, QStringLiteral("menu-12-host-kestrun-0_TIME99"), QStringLiteral("|menu-12-host-kestrun-0_TIME99")},
+        {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a|b")},
+        {QStringLiteral("%41;&|$(rm)"), {}, QStringLiteral("%41;&|$(rm)|")}, // opaque, never read
+        {Longest, {}, Longest + u'|'},
+        {Longest + u'x', {}, std::nullopt},
+        {{}, {}, std::nullopt},
+        {QStringLiteral("a b"), {}, std::nullopt},
+        {QStringLiteral("a\tb"), {}, std::nullopt},
+        {QStringLiteral("a\nkestrun show 1"), {}, std::nullopt},
+        {QStringLiteral("a\x7f"), {}, std::nullopt},
+        {QStringLiteral("\u00e9t\u00e9"), {}, std::nullopt},
+        {QStringLiteral("bad token"), QStringLiteral("good"), QStringLiteral("|good")},
+    };
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE((C.Token + u'|' + C.StartupId).toStdString());
+        const std::optional<TRequest> R = ShowRequestFor(C.Token, C.StartupId);
+        ASSERT_EQ(R.has_value(), C.Sent.has_value());
+        if (!R)
+            continue;
+        const QByteArray Line = EncodeRequest(*R);
+        EXPECT_LT(Line.size(), 4096) << "fits the server's limit";
+        TFakeHost Host;
+        EXPECT_EQ(Host.Ask(*R), "ok shown\n");
+        EXPECT_EQ(Host.Shown, QStringList {*C.Sent});
     }
 }
 

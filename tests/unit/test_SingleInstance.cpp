@@ -482,3 +482,43 @@ TEST_F(SingleInstance, ARequestWhoseSenderGaveUpIsNotCarriedOut)
     RunUntil([] { return false; }, 300);
     EXPECT_EQ(Handled, 0);
 }
+
+// A second start with its launcher's token asks in the newer form; a program from before
+// that drops it unanswered and is asked the plain way, which every version answers.
+TEST_F(SingleInstance, ANewerShowRequestFallsBackToThePlainOne)
+{
+    TSingleInstance First(Settings);
+    ASSERT_FALSE(First.AskRunningOrListen());
+    int Shown = 0;
+    QObject::connect(&First, &TSingleInstance::showRequested, [&] { ++Shown; });
+    QList<QByteArray> Handled;
+    QByteArray Known; // what the running program understands besides the plain request
+    First.SetHandler([&](const QByteArray &Line) -> QByteArray {
+        Handled << Line;
+        return Line == Known ? QByteArray("ok shown\n") : QByteArray();
+    });
+    const QByteArray Newer = "kestrun 2 show token=abc\n";
+    const auto Ask = [&](QByteArray *Answer) {
+        std::atomic<int> Result {-1};
+        std::thread Second([&] {
+            TSingleInstance Again(Settings);
+            Result = Again.Claim(Newer, Answer, 5000, {}, TSingleInstance::ShowRequest());
+        });
+        EXPECT_TRUE(RunUntil([&] { return Result != -1; }, 8000));
+        Second.join();
+        return int(Result);
+    };
+
+    QByteArray Answer;
+    EXPECT_EQ(Ask(&Answer), TSingleInstance::Answered);
+    EXPECT_EQ(Answer, QByteArray("ok\n"));
+    EXPECT_TRUE(RunUntil([&] { return Shown == 1; }));
+    EXPECT_EQ(Handled, QList<QByteArray>({"kestrun 2 show token=abc"})) << "asked once the newer way";
+
+    Known = Newer.chopped(1);
+    Handled.clear();
+    EXPECT_EQ(Ask(&Answer), TSingleInstance::Answered);
+    EXPECT_EQ(Answer, QByteArray("ok shown\n"));
+    EXPECT_EQ(Handled.size(), 1);
+    EXPECT_EQ(Shown, 1) << "a program that knows it is not asked twice";
+}
