@@ -473,6 +473,27 @@ dk_start_kwin() {
     e2e_log "KWin on $WAYLAND_DISPLAY, Xwayland $DISPLAY"
 }
 
+# dk_build_launcher: builds the tests' Wayland launcher (wl_token.c: a window of its own that
+# asks the compositor for an activation token once it has the focus, and prints it) from
+# the compositor protocols' XML; sets DK_LAUNCHER to it.
+dk_build_launcher() {
+    e2e_need cc wayland-scanner pkg-config
+    local protocols dir=$E2E_DIR/wl_token xml name
+    protocols=$(pkg-config --variable=pkgdatadir wayland-protocols) || e2e_fail "wayland-protocols is not installed"
+    mkdir -p "$dir"
+    for xml in stable/xdg-shell/xdg-shell staging/xdg-activation/xdg-activation-v1; do
+        name=$(basename "$xml")
+        wayland-scanner client-header "$protocols/$xml.xml" "$dir/$name-client-protocol.h" &&
+            wayland-scanner private-code "$protocols/$xml.xml" "$dir/$name-protocol.c" ||
+            e2e_fail "wayland-scanner failed on $xml"
+    done
+    # shellcheck disable=SC2046 # pkg-config's words
+    cc -std=c11 -D_GNU_SOURCE -Wall -Wextra -Werror -I"$dir" -o "$dir/wl_token" "$DK_DIR/wl_token.c" \
+        "$dir"/*-protocol.c $(pkg-config --cflags --libs wayland-client) || e2e_fail "cannot build the launcher"
+    chmod -R a+rX "$dir"
+    DK_LAUNCHER=$dir/wl_token
+}
+
 # --- xfce4-session -------------------------------------------------------------------
 
 # dk_start_session: xfce4-session on the test's display and bus (e2e_start_display,

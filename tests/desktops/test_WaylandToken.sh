@@ -3,27 +3,13 @@
 # an activation token from the compositor (asked for by a launcher's window, which has the
 # focus) brings the running program's minimized window back, shown and with the focus.
 source "$KESTRUN_DESKTOP_LIB"
-e2e_need cc wayland-scanner pkg-config
 
 dk_start_bus
 dk_start_kwin
-
-# The launcher: a small client of the compositor's own protocols, built here.
-protocols=$(pkg-config --variable=pkgdatadir wayland-protocols) || e2e_fail "wayland-protocols is not installed"
-mkdir -p "$E2E_DIR/wl_token"
-for xml in stable/xdg-shell/xdg-shell staging/xdg-activation/xdg-activation-v1; do
-    name=$(basename "$xml")
-    wayland-scanner client-header "$protocols/$xml.xml" "$E2E_DIR/wl_token/$name-client-protocol.h" &&
-        wayland-scanner private-code "$protocols/$xml.xml" "$E2E_DIR/wl_token/$name-protocol.c" ||
-        e2e_fail "wayland-scanner failed on $xml"
-done
-cc -std=c11 -D_GNU_SOURCE -Wall -Wextra -Werror -I"$E2E_DIR/wl_token" -o "$E2E_DIR/wl_token/wl_token" \
-    "$DK_DIR/wl_token.c" "$E2E_DIR"/wl_token/*-protocol.c $(pkg-config --cflags --libs wayland-client) ||
-    e2e_fail "cannot build the launcher client"
+dk_build_launcher
 
 # KWin's own view of its windows, one "caption|minimized|active" line each (a script's
-# output goes to KWin's log).
-# Each run is named anew: these run in subshells too.
+# output goes to KWin's log). Each run is named anew: these run in subshells too.
 kw_windows() {
     local mark="kw$BASHPID-$RANDOM$RANDOM"
     local script=$E2E_DIR/$mark.js
@@ -68,19 +54,19 @@ e2e_expect_true "the window went from sight ($(_main))" _minimized
 
 # The launcher's window has the focus when it asks for the token, and keeps it until the
 # program is started.
-mkfifo "$E2E_DIR/launcher.in"
-e2e_spawn launcher sh -c 'exec "$1" <"$2"' launcher "$E2E_DIR/wl_token/wl_token" "$E2E_DIR/launcher.in"
-exec 7>"$E2E_DIR/launcher.in"
+e2e_spawn launcher "$DK_LAUNCHER" 60
 e2e_poll 10 grep -q '^token ' "$E2E_DIR/launcher.log" || e2e_fail "no token from KWin ($(cat "$E2E_DIR/launcher.log"))"
 token=$(sed -n 's/^token //p' "$E2E_DIR/launcher.log" | head -n 1)
 e2e_log "launcher's token: $token"
-e2e_expect_eq "the launcher has the focus" "$(tail -n 1 "$E2E_DIR/launcher.log")" "token $token"
+_launcher() { [ "$(grep -v '^token' "$E2E_DIR/launcher.log" | tail -n 1)" = "$1" ]; }
+e2e_poll 5 _launcher active
+e2e_expect_true "the launcher has the focus ($(kw_windows | tr '\n' ' '))" _launcher active
 
 XDG_ACTIVATION_TOKEN=$token timeout 15 env -u DISPLAY QT_QPA_PLATFORM=wayland "$E2E_EXE" >"$E2E_DIR/second.log" 2>&1
 e2e_expect_eq "the second start ends at once" "$?" 0
-e2e_poll 5 _back
+e2e_poll 10 _back
 e2e_expect_true "the window is back with the focus ($(_main))" _back
-e2e_expect_eq "the launcher lost it" "$(tail -n 1 "$E2E_DIR/launcher.log")" inactive
+e2e_poll 5 _launcher inactive
+e2e_expect_true "the launcher lost it" _launcher inactive
 e2e_expect_true "the first program still runs" kill -0 "$E2E_APP_PID"
-exec 7>&-
 e2e_finish

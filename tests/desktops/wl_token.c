@@ -3,7 +3,7 @@
 // has made it the active one, an xdg-activation token asked for on its behalf, printed on
 // a line for the program it launches. It then stays (its window keeps the focus until
 // the compositor gives it to another) and prints "active" / "inactive" as that changes,
-// until its standard input closes.
+// for SECONDS (its argument), or else until its standard input closes.
 #include "xdg-activation-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -207,8 +208,9 @@ static void surface_configure(void *data, struct xdg_surface *s, uint32_t serial
 
 static const struct xdg_surface_listener surface_listener = {surface_configure};
 
-int main(void)
+int main(int argc, char **argv)
 {
+    const int stay_ms = argc > 1 ? atoi(argv[1]) * 1000 : -1;
     struct wl_display *display = wl_display_connect(NULL);
     if (!display) {
         fprintf(stderr, "wl_token: no Wayland display\n");
@@ -233,11 +235,20 @@ int main(void)
     wl_surface_commit(surface);
 
     struct pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {0, POLLIN, 0}};
+    struct timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     while (1) {
         if (active == 1 && !asked)
             ask_token();
         wl_display_flush(display);
-        if (poll(fds, 2, -1) < 0)
+        int wait = -1;
+        if (stay_ms >= 0) {
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            wait = stay_ms - (int)((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
+            if (wait <= 0)
+                return 0;
+        }
+        if (poll(fds, stay_ms >= 0 ? 1 : 2, wait) < 0)
             return 1;
         if (fds[1].revents) {
             char buf[64];
