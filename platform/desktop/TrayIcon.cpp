@@ -14,9 +14,14 @@
 #include <functional>
 #include <utility>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
 namespace {
+
+// The input extension as libxcb-xinput names it. Only its opcode is wanted here, so the
+// library itself (loaded and relocated at every start) is not linked: its header is enough.
+xcb_extension_t InputExtension = {"XInputExtension", 0};
 
 // Qt's icon in an XEmbed notification area is a window of its own, and while an
 // application-modal window is open Qt drops the input of every other window before it
@@ -28,15 +33,13 @@ public:
     TModalPressFilter(QObject *Receiver, std::function<void()> OnPress, std::function<void()> OnContext)
         : m_receiver(Receiver), m_onPress(std::move(OnPress)), m_onContext(std::move(OnContext))
     {
-        // Qt reads the pointer through the input extension when the server has it. Qt has
-        // asked the server already: libxcb's cached answer costs no round trip.
+        // Qt reads the pointer through the input extension when the server has it. The
+        // question is sent now and its answer read at the first extension event, when it is
+        // long there: the start waits for no round trip.
         auto *X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t *Connection = X11 ? X11->connection() : nullptr;
-        if (!Connection)
-            return;
-        const xcb_query_extension_reply_t *Reply = xcb_get_extension_data(Connection, &xcb_input_id);
-        if (Reply && Reply->present)
-            m_inputOpcode = Reply->major_opcode;
+        m_connection = X11 ? X11->connection() : nullptr;
+        if (m_connection)
+            xcb_prefetch_extension_data(m_connection, &InputExtension);
     }
 
     bool nativeEventFilter(const QByteArray &Type, void *Message, qintptr *) override
@@ -55,7 +58,7 @@ public:
         }
         case XCB_GE_GENERIC: {
             const auto *Generic = static_cast<const xcb_ge_generic_event_t *>(Message);
-            if (m_inputOpcode < 0 || Generic->extension != m_inputOpcode ||
+            if (inputOpcode() < 0 || Generic->extension != m_inputOpcode ||
                 Generic->event_type != XCB_INPUT_BUTTON_PRESS)
                 return false;
             const auto *Press = static_cast<const xcb_input_button_press_event_t *>(Message);
@@ -79,6 +82,18 @@ public:
     }
 
 private:
+    int inputOpcode()
+    {
+        if (m_inputOpcode == Unknown) {
+            m_inputOpcode = -1;
+            const xcb_query_extension_reply_t *Reply =
+                m_connection ? xcb_get_extension_data(m_connection, &InputExtension) : nullptr;
+            if (Reply && Reply->present)
+                m_inputOpcode = Reply->major_opcode;
+        }
+        return m_inputOpcode;
+    }
+
     static bool IsIconWindow(xcb_window_t Window)
     {
         const QWidget *Widget = QWidget::find(static_cast<WId>(Window));
@@ -88,7 +103,9 @@ private:
     QObject *m_receiver;
     std::function<void()> m_onPress;
     std::function<void()> m_onContext;
-    int m_inputOpcode = -1;
+    static constexpr int Unknown = -2;
+    xcb_connection_t *m_connection = nullptr;
+    int m_inputOpcode = Unknown; // -1: the server has no input extension
 };
 
 } // namespace
