@@ -4,8 +4,12 @@
 
 #include <QAbstractButton>
 #include <QEventLoop>
+#include <QFile>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <gmock/gmock.h>
 
 #include <memory>
@@ -190,6 +194,42 @@ TEST_F(Application, RealErrorBoxIsACriticalPlainTextBoxWithOneOkButton)
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(buttons, QMessageBox::Ok);
+}
+
+bool ImagePluginsLoaded()
+{
+    QFile Maps(QStringLiteral("/proc/self/maps"));
+    return Maps.open(QIODevice::ReadOnly) && Maps.readAll().contains("/imageformats/");
+}
+
+// A menu bar's hidden extension button shows the style's own picture, read when it is first
+// drawn: making the bar loads none of Qt's image plugins (unless another test here has).
+TEST(ApplicationStyle, MenuBarExtensionPictureIsTheStylesOwnReadWhenFirstDrawn)
+{
+    const bool LoadedBefore = ImagePluginsLoaded();
+    QMenuBar Bar;
+    Bar.addMenu(QStringLiteral("&Event"));
+    const auto *Extension = Bar.findChild<QToolButton *>();
+    ASSERT_NE(Extension, nullptr);
+    if (!LoadedBefore) {
+        EXPECT_FALSE(ImagePluginsLoaded());
+    }
+
+    const auto *Style = qobject_cast<QProxyStyle *>(QApplication::style());
+    ASSERT_NE(Style, nullptr);
+    const QIcon Own = Style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, &Bar);
+    const QIcon Shown = Extension->icon();
+    EXPECT_EQ(Shown.availableSizes(), Own.availableSizes());
+    for (const QIcon::Mode Mode : {QIcon::Normal, QIcon::Disabled}) {
+        for (const qreal Ratio : {1.0, 2.0}) {
+            for (const int Side : {12, 16, 24, 32}) {
+                const QPixmap Want = Own.pixmap(QSize(Side, Side), Ratio, Mode);
+                const QPixmap Got = Shown.pixmap(QSize(Side, Side), Ratio, Mode);
+                EXPECT_EQ(Got.devicePixelRatio(), Want.devicePixelRatio()) << Side << " at " << Ratio;
+                EXPECT_EQ(Got.toImage(), Want.toImage()) << Side << " at " << Ratio << " mode " << Mode;
+            }
+        }
+    }
 }
 
 } // namespace
