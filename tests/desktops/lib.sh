@@ -621,3 +621,39 @@ for line in open(sys.argv[1], encoding="utf-8"):
         print(r["id"])
 PY
 }
+
+# --- AT-SPI and xfce4-notifyd --------------------------------------------------------
+
+# dk_start_atspi: the accessibility bus on the test's session bus (dk_start_bus first);
+# toolkits started after it show their windows' contents there.
+dk_start_atspi() {
+    e2e_need /usr/libexec/at-spi-bus-launcher
+    dk_spawn atspi /usr/libexec/at-spi-bus-launcher --launch-immediately
+    e2e_poll 10 _dk_atspi_ready || e2e_fail "the accessibility bus did not start: $(cat "$E2E_DIR/atspi.log")"
+}
+
+_dk_atspi_ready() {
+    dk_bus_call org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
+}
+
+DK_XFCE4_NOTIFYD=/usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd
+
+# dk_start_xfce4_notifyd: XFCE's notification server on the test's display and session bus
+# (dk_start_xfconfd first, for its settings; dk_start_atspi first, for
+# dk_xfce4_notifications). Sets DK_XFCE4_NOTIFYD_PID.
+dk_start_xfce4_notifyd() {
+    [ -x "$DK_XFCE4_NOTIFYD" ] || e2e_fail "xfce4-notifyd is missing (scripts/test --desktops installs it)"
+    dk_spawn xfce4-notifyd "$DK_XFCE4_NOTIFYD"
+    DK_XFCE4_NOTIFYD_PID=$E2E_LAST_PID
+    # Asked by owner only: a call to the bare name would start whichever server the bus can.
+    e2e_poll 10 dk_bus_has org.freedesktop.Notifications ||
+        e2e_fail "xfce4-notifyd did not start: $(cat "$E2E_DIR/xfce4-notifyd.log")"
+    [ "$(dk_bus_pid org.freedesktop.Notifications)" = "$DK_XFCE4_NOTIFYD_PID" ] ||
+        e2e_fail "another notification server took the bus name"
+}
+
+# dk_xfce4_notifications: the notifications xfce4-notifyd shows, one a line: its texts
+# (summary, body) and buttons ("NAME X Y WIDTH HEIGHT"), tab-separated.
+dk_xfce4_notifications() {
+    timeout 10 /usr/bin/python3 "$DK_DIR/notifyd_windows.py" "$DK_XFCE4_NOTIFYD_PID"
+}
