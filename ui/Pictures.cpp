@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Pictures.h"
 
+#include "ui/PicturePixels.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QApplication>
@@ -167,20 +169,6 @@ void DropAppIcons()
     SharedWindowIcon = nullptr;
 }
 
-// Each size is drawn for itself; the smallest ones are not scaled down from the large.
-QIcon &SharedIcon(QIcon *&Shared, std::initializer_list<int> Sizes)
-{
-    if (!Shared) {
-        auto *Icon = new QIcon;
-        for (int Size : Sizes)
-            Icon->addPixmap(ReadPng(QStringLiteral(":/kestrun_%1.png").arg(Size)));
-        if (!SharedAppIcon && !SharedWindowIcon)
-            qAddPostRoutine(DropAppIcons); // pixmaps must go before the application does
-        Shared = Icon;
-    }
-    return *Shared;
-}
-
 } // namespace
 
 QIcon ButtonIcon(const char *Name)
@@ -212,7 +200,21 @@ QIcon AppIcon()
 
 QIcon WindowIcon()
 {
-    return SharedIcon(SharedWindowIcon, {16, 22, 24, 32, 48, 64});
+    // Each size is drawn for itself; the smallest ones are not scaled down from the large.
+    // Its pixels were taken from the PNG files at the build: a window asks for every size
+    // when it is shown, and six PNGs decoded cost more than the rest of the icon's work.
+    if (!SharedWindowIcon) {
+        auto *Icon = new QIcon;
+        for (int I = 0; I < WindowIconPixelsCount; ++I) {
+            const TPicturePixels &Picture = WindowIconPixels[I];
+            Icon->addPixmap(QPixmap::fromImage(QImage(Picture.Pixels, Picture.Width, Picture.Height,
+                                                      Picture.Width * 4, QImage::Format_ARGB32_Premultiplied)));
+        }
+        if (!SharedAppIcon)
+            qAddPostRoutine(DropAppIcons); // pixmaps must go before the application does
+        SharedWindowIcon = Icon;
+    }
+    return *SharedWindowIcon;
 }
 
 QPixmap AboutLogo()

@@ -2,6 +2,7 @@
 // The compiled-in pictures: every name and size the windows ask for is there and is our own drawing.
 #include "ui/Pictures.h"
 
+#include <QColorSpace>
 #include <QImage>
 #include <gmock/gmock.h>
 
@@ -81,6 +82,25 @@ TEST(PicturesTest, ProgramIconHasEverySizeDrawnForItself)
     // Between two sizes the larger one scaled down; a greyed state for a disabled item.
     EXPECT_EQ(Icon.pixmap(QSize(20, 20)).size(), QSize(20, 20));
     EXPECT_NE(Argb(Icon.pixmap(16, QIcon::Disabled).toImage()), Argb(Icon.pixmap(16).toImage()));
+}
+
+// The title bar's icon: the sizes up to 64, each the very pixels of its file.
+TEST(PicturesTest, WindowIconIsTheFilesPixelsUpTo64)
+{
+    const QList<QSize> Expected = {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+    const QIcon Icon = WindowIcon();
+    EXPECT_THAT(Icon.availableSizes(), UnorderedElementsAreArray(Expected));
+    for (const QSize &Size : Expected) {
+        SCOPED_TRACE(Size.width());
+        const QImage File(QStringLiteral(":/kestrun_%1.png").arg(Size.width()));
+        const QPixmap Drawn = Icon.pixmap(Size);
+        ASSERT_EQ(Drawn.size(), Size);
+        EXPECT_EQ(Drawn.hasAlphaChannel(), File.hasAlphaChannel());
+        // The pixels; the files' colour space tag plays no part in drawing.
+        QImage Pixels = Argb(Drawn.toImage());
+        Pixels.setColorSpace(File.colorSpace());
+        EXPECT_EQ(Pixels, Argb(File));
+    }
 }
 
 TEST(PicturesTest, AboutLogoIs95By127)
