@@ -113,13 +113,15 @@ dk_start_bus() {
     local bus=$E2E_DIR/runtime/bus
     local run=dk_spawn
     DK_BUS_AS=()
+    mkdir -p "$E2E_DIR/runtime"
+    e2e_bus_config "$E2E_DIR/runtime/bus.conf"
     if [ "${1:-}" = --user ]; then
         run=dk_spawn_user
         dk_give_user
         # Such a bus admits only its own user, so the test talks to it as that user too.
         [ "$DK_UID" -eq 0 ] && DK_BUS_AS=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
     fi
-    "$run" bus dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus"
+    "$run" bus dbus-daemon --config-file="$E2E_DIR/runtime/bus.conf" --nofork --nopidfile --address="unix:path=$bus"
     e2e_poll 10 test -S "$bus" || e2e_fail "the session bus did not start: $(cat "$E2E_DIR/bus.log")"
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
     e2e_poll 10 dk_bus_call org.freedesktop.DBus / org.freedesktop.DBus.GetId >/dev/null ||

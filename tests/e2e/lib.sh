@@ -109,6 +109,36 @@ e2e_need Xvfb openbox xdotool xwininfo xprop xmessage timeout
 
 # e2e_spawn LOGNAME COMMAND...: starts COMMAND in the background, ended at exit.
 # Sets E2E_LAST_PID.
+# e2e_bus_config FILE: a session bus configuration like the system's own, whose bus starts
+# every installed service but a notification server: an installed server (dunst,
+# xfce4-notifyd) would otherwise be started on the first Notify, so a test would get
+# whichever server is installed instead of the one it starts itself, or none.
+e2e_bus_config() {
+    local conf=$1 dir=${1%.conf}.services f
+    mkdir -p "$dir"
+    for f in /usr/share/dbus-1/services/*.service /usr/local/share/dbus-1/services/*.service; do
+        [ -e "$f" ] || continue
+        grep -qx 'Name=org.freedesktop.Notifications' "$f" && continue
+        ln -sf "$f" "$dir/"
+    done
+    cat >"$conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$dir</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+}
+
 e2e_spawn() {
     local log=$E2E_DIR/$1.log
     shift

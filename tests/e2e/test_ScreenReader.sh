@@ -23,7 +23,8 @@ Event3=$due 1 0 0 Call the dentist & book
 INI
 
 # The session bus and the accessibility bus, for this test alone.
-e2e_spawn dbus sh -c 'exec dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$1"' dbus "$E2E_DIR/bus"
+e2e_bus_config "$E2E_DIR/bus.conf"
+e2e_spawn dbus sh -c 'exec dbus-daemon --config-file="$2" --nofork --nopidfile --print-address=3 3>"$1"' dbus "$E2E_DIR/bus" "$E2E_DIR/bus.conf"
 e2e_poll 10 test -s "$E2E_DIR/bus" || e2e_fail "no session bus: $(cat "$E2E_DIR/dbus.log")"
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_DIR/bus")
 export DBUS_SESSION_BUS_ADDRESS
