@@ -4,7 +4,7 @@
 #   sound.py write FILE SECONDS HZ LEVEL   a 44.1 kHz stereo 16-bit sine of that level (0..1)
 #   sound.py measure FILE                  of a recording (16 bit): "onset S", "end S" (the
 #       first and last 50 ms with sound), "level L" (the sound's peak, as a fraction of full
-#       scale, over its loudest second), "hz F" (zero crossings) and "windows L1 L2 ..." (the
+#       scale, over its loudest second), "hz F" (zero crossings while it sounds) and "windows L1 L2 ..." (the
 #       peak of each half second from the onset on)
 import array
 import math
@@ -45,8 +45,13 @@ def measure(path):
     print(f"end {(last + 1) * step / rate:.3f}")
     body = sig[first * step:(last + 1) * step]
     print(f"level {max(max(peaks[i:i + 20]) for i in range(first, last + 1)):.3f}")
-    crossings = sum(1 for a, b in zip(body, body[1:]) if a < 0 <= b)
-    print(f"hz {crossings * rate / max(len(body), 1):.1f}")
+    # Pitch over the stretches with sound only: a gap the sound server left under load
+    # (an underrun) is no change of pitch.
+    start = first * step
+    sounding = [i for i in range(first, last + 1) if peaks[i] > 0.003]
+    crossings = sum(1 for j in range(len(body) - 1)
+                    if peaks[(start + j) // step] > 0.003 and body[j] < 0 <= body[j + 1])
+    print(f"hz {crossings * rate / max(len(sounding) * step, 1):.1f}")
     half = rate // 2
     print("windows " + " ".join(f"{max(abs(v) for v in body[i:i + half]):.3f}"
                                 for i in range(0, len(body) - half + 1, half)))
