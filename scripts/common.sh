@@ -31,7 +31,9 @@ KESTRUN_DESKTOP_PACKAGES=(dbus xfce4-panel xfconf xfce4-session xfwm4 sway xwayl
                           # a launcher's Wayland client, built by the test, that asks for an activation token
                           gcc libwayland-dev wayland-protocols
                           # XFCE's notification server (its windows read through the accessibility bus)
-                          xfce4-notifyd)
+                          xfce4-notifyd
+                          # a notification server users run with KWin and sway
+                          dunst)
 # qt6-wayland: a Wayland session without XWayland.
 KESTRUN_RUN_PACKAGES=(fonts-dejavu-core qt6-wayland)
 KESTRUN_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -659,3 +659,45 @@ dk_start_xfce4_notifyd() {
 dk_xfce4_notifications() {
     timeout 10 /usr/bin/python3 "$DK_DIR/notifyd_windows.py" "$DK_XFCE4_NOTIFYD_PID"
 }
+
+# --- dunst ---------------------------------------------------------------------------
+
+# dk_start_dunst [--user]: dunst, a notification server users run, on the test's bus and
+# display (as dk_user's user with --user), with its stock settings but for a left click that
+# invokes the notification's default action and closes it, as many set it. It prints each
+# notification it shows to $E2E_DIR/dunst.log; dk_dunst_closed tells the closes. Sets
+# DK_DUNST_PID.
+dk_start_dunst() {
+    e2e_need dunst dunstctl dbus-monitor
+    local run=dk_spawn
+    sed 's/^\( *mouse_left_click\) *=.*/\1 = do_action, close_current/' /etc/xdg/dunst/dunstrc >"$E2E_DIR/dunstrc"
+    if [ "${1:-}" = --user ]; then
+        run=dk_spawn_user
+        dk_give_user
+    fi
+    "$run" closed-signals dbus-monitor --session \
+        "type='signal',interface='org.freedesktop.Notifications',member='NotificationClosed'"
+    # Monitoring from its NameLost on.
+    e2e_poll 10 grep -q 'member=NameLost' "$E2E_DIR/closed-signals.log" ||
+        e2e_fail "dbus-monitor did not start: $(cat "$E2E_DIR/closed-signals.log")"
+    "$run" dunst dunst -config "$E2E_DIR/dunstrc" -print
+    DK_DUNST_PID=$E2E_LAST_PID
+    e2e_poll 10 _dk_dunst_ready || e2e_fail "dunst did not start: $(cat "$E2E_DIR/dunst.log")"
+}
+
+_dk_dunst_ready() {
+    dk_bus_call org.freedesktop.Notifications /org/freedesktop/Notifications \
+        org.freedesktop.Notifications.GetServerInformation | grep -q '"dunst"'
+}
+
+# dk_dunstctl ARGS...: dunstctl to the test's dunst.
+dk_dunstctl() {
+    "${DK_BUS_AS[@]}" timeout 5 dunstctl "$@"
+}
+
+# dk_dunst_closed: the notifications closed so far, "ID REASON" a line.
+dk_dunst_closed() {
+    awk '/member=NotificationClosed/ { n = 1; next }
+         n == 1 && /uint32/ { id = $2; n = 2; next }
+         n == 2 && /uint32/ { print id, $2; n = 0 }' "$E2E_DIR/closed-signals.log"
+}
