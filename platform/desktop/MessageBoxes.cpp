@@ -179,6 +179,9 @@ int64_t systemMonotonicMs()
     return started.elapsed();
 }
 
+// Urgency hints given again at the compositor's state changes while the box waits for the focus.
+constexpr int MaxUrgencyRenewals = 8;
+
 // Drops the keyboard's presses, releases and shortcuts bound for the box during its first
 // AlarmBoxKeyDelayMs after it gets the focus (each time it gets it): keys typed into another
 // window as the focus comes over must not answer it. A key pressed then stays dropped, its
@@ -197,6 +200,9 @@ public:
         m_native = QGuiApplication::platformName() == QLatin1String("xcb");
         if (m_native)
             qApp->installNativeEventFilter(this);
+        // Only there: on openbox a hint written again as it takes the box in was seen to
+        // let the box take the focus.
+        m_renewUrgency = m_native && X11WindowManagerName().contains(QLatin1String("wlroots"), Qt::CaseInsensitive);
     }
     ~KeyDelay() override
     {
@@ -208,6 +214,15 @@ public:
     {
         if (!m_box->testAttribute(Qt::WA_WState_Created))
             return false;
+        // wlroots compositors drop a hint given before they show the box and tell of the
+        // showing by a state change: the hint is given again then. A few times at most,
+        // should one answer each hint with a state change.
+        if (m_renewUrgency && m_focusedAt < 0 && m_renewals < MaxUrgencyRenewals && m_box->isVisible() &&
+            X11WindowStateChanged(EventType, Message, m_box->winId())) {
+            ++m_renewals;
+            X11RenewUrgencyHint(m_box->winId());
+            return false;
+        }
         switch (X11FocusChange(EventType, Message, m_box->winId())) {
         case 1:
             Focused(true);
@@ -283,6 +298,7 @@ private:
         // held, it would stay dropped for good.
         m_held.clear();
         m_focusedAt = Has ? m_clock() : -1;
+        m_renewals = 0;
         if (m_box->isVisible())
             X11SetUrgencyHint(m_box->winId(), !Has);
     }
@@ -328,6 +344,8 @@ private:
     QMessageBox *m_box;
     MonotonicClock m_clock;
     int64_t m_focusedAt = -1;
+    bool m_renewUrgency = false;
+    int m_renewals = 0;
     bool m_native = false;
     std::set<int> m_held;
     std::map<int, quint64> m_releasedAt;

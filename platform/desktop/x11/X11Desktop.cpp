@@ -113,7 +113,10 @@ void SetWindowManagerIgnoresMovesForTest(int Value)
     forcedIgnoresMoves = Value;
 }
 
-void X11SetUrgencyHint(WId Window, bool Urgent)
+namespace {
+
+// Always written with Renew: a window manager reads the hints again at each change.
+void setUrgencyHint(WId Window, bool Urgent, bool Renew)
 {
     xcb_connection_t *C = connection();
     if (!C || !Window)
@@ -124,12 +127,39 @@ void X11SetUrgencyHint(WId Window, bool Urgent)
     const QByteArray Old = property(C, xcb_window_t(Window), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
     std::memcpy(Hints, Old.constData(), std::min<size_t>(sizeof Hints, size_t(Old.size())));
     const uint32_t Flags = Urgent ? Hints[0] | UrgencyFlag : Hints[0] & ~UrgencyFlag;
-    if (Flags == Hints[0] && !Old.isEmpty())
+    if (Flags == Hints[0] && !Old.isEmpty() && !Renew)
         return;
     Hints[0] = Flags;
     xcb_change_property(C, XCB_PROP_MODE_REPLACE, xcb_window_t(Window), XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
                         32, 9, Hints);
     xcb_flush(C);
+}
+
+} // namespace
+
+void X11SetUrgencyHint(WId Window, bool Urgent)
+{
+    setUrgencyHint(Window, Urgent, false);
+}
+
+void X11RenewUrgencyHint(WId Window)
+{
+    setUrgencyHint(Window, true, true);
+}
+
+bool X11WindowStateChanged(const QByteArray &EventType, void *Message, WId Window)
+{
+    if (EventType != "xcb_generic_event_t" || !Message || !Window)
+        return false;
+    const auto *Event = static_cast<const xcb_generic_event_t *>(Message);
+    if ((Event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *Change = reinterpret_cast<const xcb_property_notify_event_t *>(Event);
+    if (Change->window != xcb_window_t(Window))
+        return false;
+    xcb_connection_t *C = connection();
+    static const xcb_atom_t State = C ? atom(C, "_NET_WM_STATE") : xcb_atom_t(XCB_ATOM_NONE);
+    return State != XCB_ATOM_NONE && Change->atom == State;
 }
 
 int X11FocusChange(const QByteArray &EventType, void *Message, WId Window)

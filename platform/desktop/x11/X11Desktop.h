@@ -26,6 +26,14 @@ void SetWindowManagerIgnoresMovesForTest(int Value);
 // window managers show as a window that wants the user; nothing elsewhere.
 void X11SetUrgencyHint(WId Window, bool Urgent);
 
+// Writes the urgency hint again, set: wlroots compositors (sway) drop a hint that came
+// before they showed the window, and read it again only at a change.
+void X11RenewUrgencyHint(WId Window);
+
+// Whether an X11 event, as a native event filter sees it, is a change of Window's
+// _NET_WM_STATE, which window managers write as they take a window in and show it.
+bool X11WindowStateChanged(const QByteArray &EventType, void *Message, WId Window);
+
 // What an X11 event, as a native event filter sees it, says of Window's keyboard focus:
 // 1 it got the focus, -1 it lost it, 0 neither (another event or window, or the passing
 // focus changes of a keyboard grab, which Qt ignores too).
