@@ -449,6 +449,18 @@ dk_start_gnome_shell() {
     e2e_log "GNOME Shell on $WAYLAND_DISPLAY, Xwayland $DISPLAY"
 }
 
+# dk_gnome_pointer STEP...: dk_mutter_pointer's steps on GNOME Shell's 1280x1024 monitor,
+# counted from its bottom right corner (the top left one opens the overview).
+dk_gnome_pointer() {
+    timeout 20 /usr/bin/python3 "$DK_DIR/mutter_pointer.py" --from-corner 1280 1024 "$@"
+}
+
+# dk_gnome_overview: whether the shell's overview is open.
+dk_gnome_overview() {
+    dk_bus_call org.gnome.Shell /org/gnome/Shell org.freedesktop.DBus.Properties.Get \
+        string:org.gnome.Shell string:OverviewActive | grep -q 'boolean true'
+}
+
 _dk_gnome_shell_ready() {
     grep -q 'Using public X11 display' "$E2E_DIR/gnome-shell.log" && test -S "$XDG_RUNTIME_DIR/$1" &&
         ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* >/dev/null 2>&1 && dk_bus_has org.freedesktop.Notifications

@@ -5,6 +5,10 @@
 #   move X Y     the pointer to a screen position
 #   down / up    the left button
 #   sleep S      waits S seconds
+# With --from-corner W H first, the pointer starts from the bottom right corner of the
+# W x H screen instead of the top left one, where GNOME Shell's hot corner opens its
+# overview; its arrival is not checked then (over the shell's own parts no X window
+# tells where it is), the session is given a moment instead.
 import os
 import subprocess
 import sys
@@ -54,12 +58,19 @@ def main():
                              "org.gnome.Mutter.RemoteDesktop.Session")
     session.Start()
     try:
-        # Without a screen-cast stream only relative motion is offered: park the pointer in
-        # the top left corner, where the screen's edge stops it, and count from there.
-        session.NotifyPointerMotionRelative(-100000.0, -100000.0)
-        at = (0.0, 0.0)
         steps = sys.argv[1:]
-        first = True
+        # Without a screen-cast stream only relative motion is offered: park the pointer in
+        # a corner, where the screen's edges stop it, and count from there.
+        if steps[:1] == ["--from-corner"]:
+            at = (float(steps[1]) - 1, float(steps[2]) - 1)
+            steps = steps[3:]
+            time.sleep(0.3)
+            session.NotifyPointerMotionRelative(100000.0, 100000.0)
+            first = False
+        else:
+            session.NotifyPointerMotionRelative(-100000.0, -100000.0)
+            at = (0.0, 0.0)
+            first = True
         while steps:
             step = steps.pop(0)
             if step == "move":

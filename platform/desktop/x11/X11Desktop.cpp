@@ -210,11 +210,11 @@ xcb_timestamp_t serverTimeNow()
 
 } // namespace
 
-void X11ActivateWindow(WId Window, const QByteArray &StartupId)
+uint32_t X11ActivateWindow(WId Window, const QByteArray &StartupId, uint32_t Time)
 {
     xcb_connection_t *C = connection();
     if (!C || !Window)
-        return;
+        return Time;
     const xcb_intern_atom_cookie_t ActiveAsked = askAtom(C, "_NET_ACTIVE_WINDOW");
     const xcb_intern_atom_cookie_t StartupAsked = askAtom(C, "_NET_STARTUP_ID");
     const xcb_intern_atom_cookie_t Utf8Asked = askAtom(C, "UTF8_STRING");
@@ -225,17 +225,20 @@ void X11ActivateWindow(WId Window, const QByteArray &StartupId)
         xcb_change_property(C, XCB_PROP_MODE_REPLACE, xcb_window_t(Window), Startup, Utf8, 8,
                             uint32_t(StartupId.size()), StartupId.constData());
     if (!Active)
-        return;
+        return Time;
+    if (Time == XCB_CURRENT_TIME)
+        Time = serverTimeNow();
     xcb_client_message_event_t Message = {};
     Message.response_type = XCB_CLIENT_MESSAGE;
     Message.format = 32;
     Message.window = xcb_window_t(Window);
     Message.type = Active;
     Message.data.data32[0] = 2;
-    Message.data.data32[1] = serverTimeNow();
+    Message.data.data32[1] = Time;
     xcb_send_event(C, 0, rootWindow(C), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&Message));
     xcb_flush(C);
+    return Time;
 }
 
 WId X11InputFocus()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWindow>
 
+#include <cstdint>
+
 // What the X11 desktop the program runs on does, asked of the X server. On another
 // platform (Wayland, offscreen) every answer is the empty one.
 
@@ -42,8 +44,9 @@ int X11FocusChange(const QByteArray &EventType, void *Message, WId Window);
 // Asks the window manager to show and focus an X11 window as a pager or task bar does:
 // _NET_ACTIVE_WINDOW with source 2 and the server's time, which focus-stealing rules let
 // through where a request stamped 0 or with an older time is refused; its startup id is set
-// to StartupId first when one is given. Nothing elsewhere.
-void X11ActivateWindow(WId Window, const QByteArray &StartupId = {});
+// to StartupId first when one is given. Time 0 takes the server's time now; a request sent
+// again passes the time it was first sent with. Returns the time sent (0 elsewhere).
+uint32_t X11ActivateWindow(WId Window, const QByteArray &StartupId = {}, uint32_t Time = 0);
 
 // The window that has the keyboard focus on the X server (0 for none, or elsewhere).
 WId X11InputFocus();
