@@ -4,7 +4,7 @@
 #   sound.py write FILE SECONDS HZ LEVEL   a 44.1 kHz stereo 16-bit sine of that level (0..1)
 #   sound.py measure FILE                  of a recording (16 bit): "onset S", "end S" (the
 #       first and last 50 ms with sound), "level L" (the sound's peak, as a fraction of full
-#       scale, over its loudest second), "hz F" (zero crossings while it sounds) and "windows L1 L2 ..." (the
+#       scale, over its loudest second), "hz F" (from its periods) and "windows L1 L2 ..." (the
 #       peak of each half second from the onset on)
 import array
 import math
@@ -45,13 +45,14 @@ def measure(path):
     print(f"end {(last + 1) * step / rate:.3f}")
     body = sig[first * step:(last + 1) * step]
     print(f"level {max(max(peaks[i:i + 20]) for i in range(first, last + 1)):.3f}")
-    # Pitch over the stretches with sound only: a gap the sound server left under load
-    # (an underrun) is no change of pitch.
-    start = first * step
-    sounding = [i for i in range(first, last + 1) if peaks[i] > 0.003]
-    crossings = sum(1 for j in range(len(body) - 1)
-                    if peaks[(start + j) // step] > 0.003 and body[j] < 0 <= body[j + 1])
-    print(f"hz {crossings * rate / max(len(sounding) * step, 1):.1f}")
+    # Pitch from the periods between rising zero crossings, not from the body's length,
+    # which is rounded to whole steps at both ends. A gap the sound server left under load
+    # (an underrun) is no period of the sound, so periods far from the usual one are left out.
+    ups = [j for j in range(1, len(body)) if body[j - 1] < 0 <= body[j]]
+    periods = sorted(b - a for a, b in zip(ups, ups[1:]))
+    usual = periods[len(periods) // 2] if periods else 0
+    kept = [p for p in periods if usual / 2 <= p <= usual * 3 / 2]
+    print(f"hz {len(kept) * rate / max(sum(kept), 1):.1f}")
     half = rate // 2
     print("windows " + " ".join(f"{max(abs(v) for v in body[i:i + half]):.3f}"
                                 for i in range(0, len(body) - half + 1, half)))
