@@ -220,6 +220,7 @@ int main(int argc, char **argv)
                          [&MainForm] { MainForm.WMTrayIcon(TTrayIcon::LeftButtonDown); });
         TMainFormRequests Requests(MainForm, Clock);
         Instance.SetHandler([&Requests](const QByteArray &Request) { return AnswerRequest(Request, Requests); });
+        MainForm.TrayIconAfterWindow = !Line.Tray;
         MainForm.FormCreate();
         // Shown whatever StartMinimized holds: that setting is only kept and written back.
         // --tray (a start at login) leaves only the icon, as OK would.

@@ -701,7 +701,10 @@ void TMainForm::AddTrayIcon()
     connect(m_tray.get(), &TTrayIcon::mouseMessage, this, &TMainForm::WMTrayIcon);
     m_tray->SetMenu(TrayMenu);
     UpdateTrayTip();
-    m_tray->Add();
+    if (TrayIconAfterWindow)
+        QTimer::singleShot(0, m_tray.get(), [Tray = m_tray.get()] { Tray->Add(); });
+    else
+        m_tray->Add();
 }
 
 void TMainForm::UpdateTrayTip()

@@ -131,6 +131,10 @@ public:
     // moment after the program: it is waited for this long before the window shows.
     void StartInTray();
     int TrayWaitMSecs = 3000;
+    // Set before FormCreate when the window is shown at start: the icon is put up at the
+    // event loop's first turn, once the window is on its way to the screen, which then
+    // waits for nothing the window does not need.
+    bool TrayIconAfterWindow = false;
 
     TColor PanelColor() const { return m_panelColor; }
     void SetPanelColor(TColor Value);
