@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Pictures.h"
 
+#include "platform/desktop/IconLater.h"
 #include "ui/PicturePixels.h"
 
 #include <QCoreApplication>
@@ -100,62 +101,18 @@ private:
     std::map<int, QPixmap> m_decoded;
 };
 
-// A button's pictures, decoded when the button is first drawn: most buttons sit in dialogs
-// that may never open, and four PNGs each cost about as much as a small window. The icon
-// itself is built exactly as before and every request handed to it, so it looks the same.
-class TLazyButtonIconEngine : public QIconEngine
+// A button's pictures: each state at 16 pixels and at 32 for screens of twice the density
+// (the icon hands out the size nearest to what the screen needs).
+QIcon ButtonPictures(const QString &Base)
 {
-public:
-    explicit TLazyButtonIconEngine(const QString &Base) : m_base(Base) {}
-
-    QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
-    {
-        return icon().pixmap(Size, 1.0, Mode, State);
+    QIcon Icon;
+    for (const QString &Scale : {QString(), QStringLiteral("@2x")}) {
+        Icon.addPixmap(ReadPng(Base + Scale + QStringLiteral(".png")), QIcon::Normal);
+        // Our own grey picture: Qt's generated disabled look is too faint on dark button faces.
+        Icon.addPixmap(ReadPng(Base + QStringLiteral("_disabled") + Scale + QStringLiteral(".png")), QIcon::Disabled);
     }
-    QPixmap scaledPixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State, qreal Scale) override
-    {
-        // Size is in device pixels here; the icon wants the logical size and the ratio.
-        if (!(Scale > 1.0))
-            return pixmap(Size, Mode, State);
-        return icon().pixmap((QSizeF(Size) / Scale).toSize(), Scale, Mode, State);
-    }
-    void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode, QIcon::State State) override
-    {
-        icon().paint(Painter, Rect, Qt::AlignCenter, Mode, State);
-    }
-    QSize actualSize(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
-    {
-        // The pixmap engine hands out its best picture scaled to fit: its size is the answer,
-        // without the application's ratio that QIcon::actualSize would apply a second time.
-        return icon().pixmap(Size, 1.0, Mode, State).size();
-    }
-    QList<QSize> availableSizes(QIcon::Mode Mode, QIcon::State State) override
-    {
-        return icon().availableSizes(Mode, State);
-    }
-    bool isNull() override { return false; }
-    QIconEngine *clone() const override { return new TLazyButtonIconEngine(*this); }
-    QString key() const override { return QStringLiteral("TLazyButtonIconEngine"); }
-
-private:
-    // Each state at 16 pixels and at 32 for screens of twice the density: the icon hands
-    // out the size nearest to what the screen needs.
-    const QIcon &icon()
-    {
-        if (m_icon.isNull()) {
-            for (const QString &Scale : {QString(), QStringLiteral("@2x")}) {
-                m_icon.addPixmap(ReadPng(m_base + Scale + QStringLiteral(".png")), QIcon::Normal);
-                // Our own grey picture: Qt's generated disabled look is too faint on dark button faces.
-                m_icon.addPixmap(ReadPng(m_base + QStringLiteral("_disabled") + Scale + QStringLiteral(".png")),
-                                 QIcon::Disabled);
-            }
-        }
-        return m_icon;
-    }
-
-    QString m_base;
-    QIcon m_icon;
-};
+    return Icon;
+}
 
 // The program's icons, decoded once: every window and the notification icon share them.
 QIcon *SharedAppIcon = nullptr;
@@ -177,7 +134,9 @@ QIcon ButtonIcon(const char *Name)
     // A name we have no picture for gives no icon, not an empty one that still takes room.
     if (!QFile::exists(Base + QStringLiteral(".png")))
         return QIcon();
-    return QIcon(new TLazyButtonIconEngine(Base));
+    // Decoded when the button is first drawn: most buttons sit in dialogs that may never
+    // open, and four PNGs each cost about as much as a small window.
+    return QIcon(new TIconLater([Base] { return ButtonPictures(Base); }, QStringLiteral("TLazyButtonIconEngine")));
 }
 
 QPushButton *PictureButton(QWidget *Parent, const char *Picture, const QString &Caption, const QRect &Geometry)

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/Application.h"
 
+#include "platform/desktop/IconLater.h"
+
 #include "core/Errors.h"
 #include "core/Log.h"
 #include "core/Version.h"
 
-#include <QIconEngine>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 
@@ -23,65 +23,6 @@ TApplication::ErrorBoxFunction &errorBoxHook()
     return hook;
 }
 
-// A standard picture of the style, asked of it when first drawn. Every menu bar makes a
-// hidden extension button whose picture Qt reads from files through each image plugin (GIF,
-// ICO, JPEG and the libraries they link are loaded for it); the button shows only when the
-// bar is too narrow for its menus. Every request goes to the style's own icon, so it looks
-// the same.
-class TStyleIconLater : public QIconEngine
-{
-public:
-    TStyleIconLater(const QStyle *Style, QStyle::StandardPixmap Which, const QWidget *Widget)
-        : m_style(Style), m_which(Which), m_widget(Widget)
-    {
-    }
-
-    QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
-    {
-        return icon().pixmap(Size, 1.0, Mode, State);
-    }
-    QPixmap scaledPixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State, qreal Scale) override
-    {
-        // Size is in device pixels here; the icon wants the logical size and the ratio.
-        if (!(Scale > 1.0))
-            return pixmap(Size, Mode, State);
-        return icon().pixmap((QSizeF(Size) / Scale).toSize(), Scale, Mode, State);
-    }
-    void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode, QIcon::State State) override
-    {
-        icon().paint(Painter, Rect, Qt::AlignCenter, Mode, State);
-    }
-    QSize actualSize(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override
-    {
-        // Without the application's ratio, which QIcon::actualSize would apply a second time.
-        return icon().pixmap(Size, 1.0, Mode, State).size();
-    }
-    QList<QSize> availableSizes(QIcon::Mode Mode, QIcon::State State) override
-    {
-        return icon().availableSizes(Mode, State);
-    }
-    QString iconName() override { return icon().name(); }
-    bool isNull() override { return false; }
-    QIconEngine *clone() const override { return new TStyleIconLater(*this); }
-    QString key() const override { return QStringLiteral("TStyleIconLater"); }
-
-private:
-    const QIcon &icon()
-    {
-        if (!m_asked && m_style) {
-            m_asked = true;
-            m_icon = m_style->standardIcon(m_which, nullptr, m_widget);
-        }
-        return m_icon;
-    }
-
-    QPointer<const QStyle> m_style;
-    QStyle::StandardPixmap m_which;
-    QPointer<const QWidget> m_widget; // its direction picks the picture
-    bool m_asked = false;
-    QIcon m_icon;
-};
-
 // The style chosen for the application, with its toolbar extension pictures asked for late.
 class TApplicationStyle : public QProxyStyle
 {
@@ -90,8 +31,16 @@ public:
 
     QIcon standardIcon(StandardPixmap Which, const QStyleOption *Option, const QWidget *Widget) const override
     {
-        if (!Option && (Which == SP_ToolBarHorizontalExtensionButton || Which == SP_ToolBarVerticalExtensionButton))
-            return QIcon(new TStyleIconLater(baseStyle(), Which, Widget));
+        if (!Option && (Which == SP_ToolBarHorizontalExtensionButton || Which == SP_ToolBarVerticalExtensionButton)) {
+            // Qt reads this picture from files through each image plugin (GIF, ICO, JPEG and
+            // the libraries they link are loaded for it), for a button every menu bar makes
+            // and shows only when the bar is too narrow for its menus.
+            const QPointer<const QStyle> Style(baseStyle());
+            const QPointer<const QWidget> For(Widget); // its direction picks the picture
+            return QIcon(new TIconLater(
+                [Style, Which, For] { return Style ? Style->standardIcon(Which, nullptr, For) : QIcon(); },
+                QStringLiteral("TStyleIconLater")));
+        }
         return QProxyStyle::standardIcon(Which, Option, Widget);
     }
 };
