@@ -136,7 +136,7 @@ QIcon ButtonIcon(const char *Name)
         return QIcon();
     // Decoded when the button is first drawn: most buttons sit in dialogs that may never
     // open, and four PNGs each cost about as much as a small window.
-    return QIcon(new TIconLater([Base] { return ButtonPictures(Base); }, QStringLiteral("TLazyButtonIconEngine")));
+    return QIcon(new TIconLater([Base] { return ButtonPictures(Base); }));
 }
 
 QPushButton *PictureButton(QWidget *Parent, const char *Picture, const QString &Caption, const QRect &Geometry)

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-TIconLater::TIconLater(TMake Make, QString Key) : m_make(std::move(Make)), m_key(std::move(Key)) {}
+TIconLater::TIconLater(TMake Make) : m_make(std::move(Make)) {}
 
 const QIcon &TIconLater::icon()
 {

@@ -14,7 +14,7 @@ class TIconLater : public QIconEngine
 {
 public:
     using TMake = std::function<QIcon()>;
-    TIconLater(TMake Make, QString Key);
+    explicit TIconLater(TMake Make);
 
     QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override;
     QPixmap scaledPixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State, qreal Scale) override;
@@ -24,13 +24,12 @@ public:
     QString iconName() override;
     bool isNull() override { return false; }
     QIconEngine *clone() const override { return new TIconLater(*this); }
-    QString key() const override { return m_key; }
+    QString key() const override { return QStringLiteral("TIconLater"); }
 
 private:
     const QIcon &icon();
 
     TMake m_make;
-    QString m_key;
     bool m_made = false;
     QIcon m_icon;
 };
