@@ -37,8 +37,8 @@ public:
             // and shows only when the bar is too narrow for its menus.
             const QPointer<const QStyle> Style(baseStyle());
             const QPointer<const QWidget> For(Widget); // its direction picks the picture
-            return QIcon(
-                new TIconLater([Style, Which, For] { return Style ? Style->standardIcon(Which, nullptr, For) : QIcon(); }));
+            return QIcon(new TIconLater(
+                [Style, Which, For] { return Style ? Style->standardIcon(Which, nullptr, For) : QIcon(); }));
         }
         return QProxyStyle::standardIcon(Which, Option, Widget);
     }
